@@ -1,0 +1,264 @@
+#include "base/Config.h"
+
+#include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+#include <vector>
+
+namespace kelvo {
+
+namespace {
+
+constexpr const char* defaultSvcHost = "svc.home.arpa";
+constexpr const char* defaultQuokkaHost = "quokka.home.arpa";
+constexpr const char* defaultPiHost = "pi.home.arpa";
+constexpr const char* defaultLocalHost = "localhost";
+
+// Decodes the UTF-8 sequence at text[pos]; length 0 when it is not valid (overlong forms,
+// surrogates and values above U+10FFFF included).
+char32_t decodeAt(std::string_view text, size_t pos, size_t& length)
+{
+    length = 0;
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
+    }
+    size_t count;
+    char32_t value;
+    char32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        count = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        count = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        count = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + count > text.size())
+        return 0;
+    for (size_t i = 1; i < count; ++i) {
+        if ((byte(pos + i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(pos + i) & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    length = count;
+    return value;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    for (size_t pos = 0, length = 0; pos < text.size(); pos += length) {
+        decodeAt(text, pos, length);
+        if (length == 0)
+            return false;
+    }
+    return true;
+}
+
+bool isNewline(char32_t c)
+{
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Tab and the space separators (general category Zs).
+bool isBlank(char32_t c)
+{
+    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+// The start of the code point that ends just before pos (valid UTF-8 assumed).
+size_t previousStart(std::string_view text, size_t pos)
+{
+    do {
+        --pos;
+    } while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80);
+    return pos;
+}
+
+template <typename Predicate> std::string_view trim(std::string_view text, Predicate strip)
+{
+    size_t begin = 0;
+    size_t length = 0;
+    while (begin < text.size() && strip(decodeAt(text, begin, length)))
+        begin += length;
+    size_t end = text.size();
+    while (end > begin) {
+        const size_t start = previousStart(text, end);
+        if (!strip(decodeAt(text, start, length)))
+            break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    size_t lineStart = 0;
+    size_t length = 0;
+    for (size_t pos = 0; pos < text.size(); pos += length) {
+        if (isNewline(decodeAt(text, pos, length))) {
+            lines.push_back(text.substr(lineStart, pos - lineStart));
+            lineStart = pos + length;
+        }
+    }
+    lines.push_back(text.substr(lineStart));
+    return lines;
+}
+
+} // namespace
+
+Config::Config()
+    : m_props{
+          {"svc.host", defaultSvcHost},           {"svc.port", "443"},
+          {"k3s.quokka.host", defaultQuokkaHost}, {"k3s.quokka.port", "6443"},
+          {"k3s.pi.host", defaultPiHost},         {"k3s.pi.port", "6443"},
+          {"k3d.local.host", defaultLocalHost},   {"k3d.local.port", "6443"},
+      }
+{
+}
+
+const Config& Config::shared()
+{
+    static const Config config = [] {
+        std::optional<std::filesystem::path> userFile;
+        if (auto dir = paths::userConfigDir())
+            userFile = *dir / "KelvoStatus" / "kelvo.properties";
+        return load(paths::resource("kelvo.properties"), userFile);
+    }();
+    return config;
+}
+
+Config Config::load(const std::optional<std::filesystem::path>& resourceFile,
+                    const std::optional<std::filesystem::path>& userFile)
+{
+    Config config;
+    for (const auto& file : {resourceFile, userFile}) {
+        std::error_code error;
+        if (file && std::filesystem::exists(*file, error))
+            config.merge(loadProperties(*file));
+    }
+    return config;
+}
+
+Config::Properties Config::loadProperties(const std::filesystem::path& file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string bytes;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
+        if (count > 0)
+            bytes.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    // A read error (a folder in place of the file, say) makes the file unreadable as a whole.
+    if (count < 0)
+        return {};
+    return parseProperties(bytes);
+}
+
+Config::Properties Config::parseProperties(std::string_view text)
+{
+    if (!isValidUtf8(text))
+        return {};
+    Properties props;
+    for (const auto rawLine : splitLines(text)) {
+        const auto line = trim(rawLine, [](char32_t c) { return isBlank(c) || isNewline(c); });
+        if (line.empty() || line.front() == '#')
+            continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const auto key = trim(line.substr(0, equals), isBlank);
+        const auto value = trim(line.substr(equals + 1), isBlank);
+        if (key.empty())
+            continue;
+        props.insert_or_assign(std::string(key), std::string(value));
+    }
+    return props;
+}
+
+std::optional<std::int64_t> Config::parseInteger(std::string_view text)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    const size_t digitsStart = !text.empty() && (text.front() == '+' || negative) ? 1 : 0;
+    if (digitsStart == text.size())
+        return std::nullopt;
+    for (size_t i = digitsStart; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    }
+    // from_chars takes the minus sign itself, so the most negative value parses too.
+    const char* first = text.data() + (negative ? 0 : digitsStart);
+    std::int64_t value = 0;
+    const auto result = std::from_chars(first, text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string Config::string(const std::string& key, const std::string& fallback) const
+{
+    const auto found = m_props.find(key);
+    return found == m_props.end() ? fallback : found->second;
+}
+
+std::int64_t Config::integer(const std::string& key, std::int64_t fallback) const
+{
+    return parseInteger(string(key, "")).value_or(fallback);
+}
+
+void Config::merge(const Properties& other)
+{
+    for (const auto& [key, value] : other)
+        m_props.insert_or_assign(key, value);
+}
+
+std::string Config::svcHost() const
+{
+    return string("svc.host", defaultSvcHost);
+}
+std::int64_t Config::svcPort() const
+{
+    return integer("svc.port", 443);
+}
+std::string Config::quokkaHost() const
+{
+    return string("k3s.quokka.host", defaultQuokkaHost);
+}
+std::int64_t Config::quokkaPort() const
+{
+    return integer("k3s.quokka.port", 6443);
+}
+std::string Config::piHost() const
+{
+    return string("k3s.pi.host", defaultPiHost);
+}
+std::int64_t Config::piPort() const
+{
+    return integer("k3s.pi.port", 6443);
+}
+std::string Config::localHost() const
+{
+    return string("k3d.local.host", defaultLocalHost);
+}
+std::int64_t Config::localPort() const
+{
+    return integer("k3d.local.port", 6443);
+}
+
+} // namespace kelvo

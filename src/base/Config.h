@@ -1,0 +1,50 @@
+#pragma once
+
+// The four endpoints: built-in defaults, then the resource file kelvo.properties, then the
+// user's KelvoStatus/kelvo.properties. Read once, never written.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kelvo {
+
+class Config
+{
+public:
+    using Properties = std::unordered_map<std::string, std::string>;
+
+    // Built once, thread-safely, from the resources folder and the user's config folder.
+    static const Config& shared();
+    // The same layering from explicit files; an absent path skips its layer.
+    static Config load(const std::optional<std::filesystem::path>& resourceFile,
+                       const std::optional<std::filesystem::path>& userFile);
+    // One file: empty when it cannot be read or is not valid UTF-8.
+    static Properties loadProperties(const std::filesystem::path& file);
+    static Properties parseProperties(std::string_view text);
+    // Optional single sign, then ASCII digits only; nothing on overflow or anything else.
+    static std::optional<std::int64_t> parseInteger(std::string_view text);
+
+    std::string string(const std::string& key, const std::string& fallback) const;
+    std::int64_t integer(const std::string& key, std::int64_t fallback) const;
+
+    std::string svcHost() const;
+    std::int64_t svcPort() const;
+    std::string quokkaHost() const;
+    std::int64_t quokkaPort() const;
+    std::string piHost() const;
+    std::int64_t piPort() const;
+    std::string localHost() const;
+    std::int64_t localPort() const;
+
+private:
+    Config();
+    void merge(const Properties& other);
+
+    Properties m_props;
+};
+
+} // namespace kelvo

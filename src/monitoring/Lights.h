@@ -1,0 +1,16 @@
+#pragma once
+
+namespace kelvo {
+
+// The colour of a status lamp, in this order.
+enum class Light { green, yellow, red };
+
+// Service and local: green when reachable, red otherwise.
+constexpr Light endpointLight(bool reachable) { return reachable ? Light::green : Light::red; }
+// The k3s cluster: green when both nodes answer, yellow when one does, red when neither does.
+constexpr Light clusterLight(bool quokka, bool pi)
+{
+    return quokka && pi ? Light::green : (quokka || pi ? Light::yellow : Light::red);
+}
+
+} // namespace kelvo

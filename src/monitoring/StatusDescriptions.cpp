@@ -1,0 +1,62 @@
+#include "monitoring/StatusDescriptions.h"
+
+#include "monitoring/Lights.h"
+
+namespace kelvo {
+
+namespace {
+
+std::string endpointText(const std::string& host, std::int64_t port, const EndpointResult& result)
+{
+    std::string text = host + ":" + std::to_string(port);
+    if (result.reachable)
+        return text + "  \u2014  reachable (" + std::to_string(result.latency) + " ms)";
+    text += "  \u2014  unreachable";
+    if (result.error)
+        text += "\nError: " + *result.error;
+    return text;
+}
+
+std::string nodeLine(const std::string& host, const EndpointResult& result)
+{
+    if (result.reachable)
+        return host + " \u2713 (" + std::to_string(result.latency) + " ms)";
+    std::string line = host + " \u2717";
+    if (result.error)
+        line += " \u2014 " + *result.error;
+    return line;
+}
+
+const char* overallWord(Light light)
+{
+    switch (light) {
+    case Light::green:
+        return "overall: green";
+    case Light::yellow:
+        return "overall: yellow";
+    case Light::red:
+        break;
+    }
+    return "overall: red";
+}
+
+} // namespace
+
+std::string svcTooltip(const StatusSnapshot& results, const Config& config)
+{
+    return endpointText(config.svcHost(), config.svcPort(), results.svc);
+}
+
+std::string aggregateK3sTooltip(const StatusSnapshot& results, const Config& config)
+{
+    return std::string("k3s aggregate \u2014 ") +
+           overallWord(clusterLight(results.raspberry.reachable, results.pi.reachable)) + "\n" +
+           nodeLine(config.quokkaHost(), results.raspberry) + "\n" + nodeLine(config.piHost(), results.pi);
+}
+
+std::string localTooltip(const StatusSnapshot& results, const Config& config)
+{
+    return "k3d " + endpointText(config.localHost(), config.localPort(), results.local);
+}
+
+} // namespace kelvo

@@ -1,0 +1,67 @@
+#pragma once
+
+// One line of text scrolling right to left, endlessly: two copies end to end, moved on a
+// 60 Hz timer by elapsed time. The text is laid out once per setText and drawn by hand at
+// fractional positions, so a tick only does arithmetic and repaints this view's rectangle.
+
+#include "overlay/MarqueeTicker.h"
+
+#include <QColor>
+#include <QStaticText>
+#include <QTimer>
+#include <QWidget>
+
+#include <string>
+
+namespace kelvo {
+
+class MarqueeView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MarqueeView(QWidget* parent = nullptr);
+    ~MarqueeView() override;
+
+    // Nothing happens when the text is already shown; a new one restarts both copies at the left.
+    void setText(const std::string& text);
+    // Drops any running timer, resets the clock and schedules a new timer.
+    void start();
+    void stop();
+    bool isRunning() const;
+
+    // Never a target of clicks or hovers.
+    QWidget* hitTest(const QPoint& point) const;
+
+    // What is painted behind the text; the view paints all of its pixels.
+    void setBackdrop(const QColor& color);
+
+    const MarqueeTicker& ticker() const { return m_ticker; }
+    // Where the copies' top edge lies, in the view's coordinates.
+    double labelY() const { return m_labelY; }
+    double lineHeight() const { return m_lineHeight; }
+
+    // Seconds of the monotonic clock the ticks use.
+    static double mediaTime();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void tick();
+    void layoutLabelsIfNeeded();
+    double intrinsicLineHeight() const;
+
+    MarqueeTicker m_ticker;
+    QTimer m_timer;
+    QFont m_font;
+    QColor m_textColor;
+    QColor m_backdrop = Qt::transparent;
+    QStaticText m_staticText;
+    double m_textWidth = 0;
+    double m_lineHeight = 0;
+    double m_labelY = 0;
+};
+
+} // namespace kelvo

@@ -1,0 +1,42 @@
+#include "overlay/OverlayPlacement.h"
+
+#include "base/Format.h"
+
+namespace kelvo {
+
+OverlayPlacement OverlayPlacement::compute(const std::optional<ScreenGeometry>& screen, double thickness)
+{
+    OverlayPlacement placement;
+    if (!screen) {
+        placement.outcome = Outcome::noScreen;
+        placement.message = "No main screen detected; ordering window out";
+        return placement;
+    }
+    placement.menuBarHeight = screen->frame.maxY() - screen->visibleFrame.maxY();
+    if (placement.menuBarHeight <= 0.5) {
+        placement.outcome = Outcome::menuBarHidden;
+        placement.message = "Menu bar not visible (height≈0). Hiding overlay window.";
+        return placement;
+    }
+    placement.outcome = Outcome::show;
+    placement.frame = forcedFrame(*screen, thickness);
+    placement.overlayHeight = placement.frame.height;
+    placement.message = "Computed overlay frame: x=" + shortestDecimal(placement.frame.x)
+        + ", y=" + shortestDecimal(placement.frame.y) + ", w=" + shortestDecimal(placement.frame.width)
+        + ", h=" + shortestDecimal(placement.frame.height) + " | menuBarHeight=" + shortestDecimal(placement.menuBarHeight)
+        + ", statusBarThickness=" + shortestDecimal(thickness) + ", overlayHeight=" + shortestDecimal(placement.overlayHeight);
+    return placement;
+}
+
+PlacementRect OverlayPlacement::forcedFrame(const ScreenGeometry& screen, double thickness)
+{
+    const double overlayHeight = thickness + 6;
+    return {screen.frame.x, screen.visibleFrame.maxY() - overlayHeight, screen.frame.width, overlayHeight};
+}
+
+PlacementRect OverlayPlacement::flipped(const PlacementRect& rect, double referenceBottom)
+{
+    return {rect.x, referenceBottom - rect.maxY(), rect.width, rect.height};
+}
+
+} // namespace kelvo

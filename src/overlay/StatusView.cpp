@@ -1,0 +1,116 @@
+#include "overlay/StatusView.h"
+
+#include "base/Notifications.h"
+#include "monitoring/Lights.h"
+#include "overlay/MarqueeView.h"
+#include "overlay/OverlayStyle.h"
+#include "overlay/StatusSummary.h"
+#include "overlay/TrafficLight.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include <chrono>
+#include <cmath>
+
+namespace kelvo {
+
+StatusView::StatusView(QWidget* parent)
+    : QWidget(parent)
+    , m_light1(new TrafficLight(this))
+    , m_light2(new TrafficLight(this))
+    , m_light3(new TrafficLight(this))
+    , m_timestampLabel(new QLabel(QStringLiteral("0000-00-00 00:00:00 +00:00"), this))
+    , m_marquee(new MarqueeView(this))
+    , m_maximizeButton(new QToolButton(this))
+    , m_timeFormatter(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ"))
+    , m_fullFormatter(DateFormatter::mediumDateTime())
+{
+    QPalette dimmed = m_timestampLabel->palette();
+    dimmed.setColor(QPalette::WindowText, overlayStyle::secondaryTextColor(palette()));
+    m_timestampLabel->setPalette(dimmed);
+    m_timestampLabel->setFont(overlayStyle::smallSystemFont());
+    m_timestampLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_timestampLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    m_maximizeButton->setText(QStringLiteral("\u25A1"));
+    m_maximizeButton->setToolTip(QStringLiteral("Show Main Window"));
+    m_maximizeButton->setFocusPolicy(Qt::NoFocus);
+    m_maximizeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_maximizeButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_maximizeButton, &QToolButton::customContextMenuRequested, this, &StatusView::contextMenuRequested);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    for (QWidget* item : std::initializer_list<QWidget*>{m_light1, m_light2, m_light3, m_timestampLabel, m_marquee,
+                                                        m_maximizeButton})
+        row->addWidget(item, 0, Qt::AlignVCenter);
+
+    connect(m_maximizeButton, &QToolButton::clicked, this, &StatusView::didTapMaximize);
+
+    // The marquee shows about 64 characters of its monospaced text at a time.
+    const QFontMetricsF metrics(overlayStyle::smallMonospacedFont());
+    m_marquee->setFixedSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(QString(64, QLatin1Char('0'))))),
+                            static_cast<int>(std::ceil(metrics.capHeight() * 1.8)));
+}
+
+StatusView::~StatusView() = default;
+
+QAbstractButton* StatusView::maximizeButton() const
+{
+    return m_maximizeButton;
+}
+
+void StatusView::bindTo(std::shared_ptr<ServiceChecker> serviceChecker)
+{
+    m_checker = std::move(serviceChecker);
+    m_statusObservation = NotificationCenter::defaultCenter().addObserver(
+        ServiceChecker::statusDidChangeNotification, m_checker.get(), [this](const Notification&) { updateLights(); });
+    updateLights();
+}
+
+std::string StatusView::aggregateStatusSummary() const
+{
+    if (!m_checker)
+        return std::string(noStatusSummary);
+    return kelvo::aggregateStatusSummary(m_checker->snapshot(), m_checker->config());
+}
+
+QWidget* StatusView::hitTest(const QPoint& point) const
+{
+    QWidget* hit = childAt(point);
+    return qobject_cast<QAbstractButton*>(hit) ? hit : nullptr;
+}
+
+void StatusView::updateLights()
+{
+    if (!m_checker)
+        return;
+    const StatusSnapshot status = m_checker->snapshot();
+    m_light1->setState(endpointLight(status.svc.reachable));
+    m_light1->setToolTip(QString::fromStdString(m_checker->tooltipForSvc()));
+    m_light2->setState(clusterLight(status.raspberry.reachable, status.pi.reachable));
+    m_light2->setToolTip(QString::fromStdString(m_checker->tooltipForAggregateK3s()));
+    m_light3->setState(endpointLight(status.local.reachable));
+    m_light3->setToolTip(QString::fromStdString(m_checker->tooltipForLocal()));
+
+    const auto now = std::chrono::system_clock::now();
+    m_timestampLabel->setText(QString::fromStdString(m_timeFormatter.format(now)));
+    m_timestampLabel->setToolTip(QStringLiteral("Last updated: ") + QString::fromStdString(m_fullFormatter.format(now)));
+
+    const std::string summary = kelvo::aggregateStatusSummary(status, m_checker->config());
+    m_marquee->setText(summary);
+    m_marquee->setToolTip(QString::fromStdString(summary));
+    update();
+}
+
+void StatusView::didTapMaximize()
+{
+    NotificationCenter::defaultCenter().post(toggleModeNotification);
+}
+
+} // namespace kelvo

@@ -1,0 +1,66 @@
+#pragma once
+
+// The overlay's row: three lamps, the time of the last update, the scrolling summary and a
+// button that asks for the application window. Only the button takes clicks.
+
+#include "monitoring/ServiceChecker.h"
+#include "platform/DateFormat.h"
+#include "platform/NotificationCenter.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QAbstractButton;
+class QLabel;
+class QToolButton;
+
+namespace kelvo {
+
+class MarqueeView;
+class TrafficLight;
+
+class StatusView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StatusView(QWidget* parent = nullptr);
+    ~StatusView() override;
+
+    // Keeps the checker, follows its announcements and updates at once.
+    void bindTo(std::shared_ptr<ServiceChecker> serviceChecker);
+    std::string aggregateStatusSummary() const;
+
+    // The button under the point, or nothing: clicks anywhere else fall through.
+    QWidget* hitTest(const QPoint& point) const;
+
+    TrafficLight* light1() const { return m_light1; }
+    TrafficLight* light2() const { return m_light2; }
+    TrafficLight* light3() const { return m_light3; }
+    QLabel* timestampLabel() const { return m_timestampLabel; }
+    MarqueeView* marquee() const { return m_marquee; }
+    QAbstractButton* maximizeButton() const;
+
+signals:
+    // A right click on the button.
+    void contextMenuRequested();
+
+private slots:
+    void updateLights();
+    void didTapMaximize();
+
+private:
+    TrafficLight* m_light1;
+    TrafficLight* m_light2;
+    TrafficLight* m_light3;
+    QLabel* m_timestampLabel;
+    MarqueeView* m_marquee;
+    QToolButton* m_maximizeButton;
+    std::shared_ptr<ServiceChecker> m_checker;
+    DateFormatter m_timeFormatter;
+    DateFormatter m_fullFormatter;
+    NotificationCenter::Observation m_statusObservation;
+};
+
+} // namespace kelvo

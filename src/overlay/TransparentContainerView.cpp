@@ -1,0 +1,78 @@
+#include "overlay/TransparentContainerView.h"
+
+#include "overlay/OverlayStyle.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int kPlateMargin = 10;
+
+} // namespace
+
+TransparentContainerView::TransparentContainerView(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+QWidget* TransparentContainerView::hitTest(const QPoint& point) const
+{
+    QWidget* hit = childAt(point);
+    if (!hit)
+        return nullptr;
+    if (qobject_cast<QAbstractButton*>(hit) || hit->focusPolicy() != Qt::NoFocus)
+        return hit;
+    return nullptr;
+}
+
+void TransparentContainerView::setContent(QWidget* content)
+{
+    m_content = content;
+    layout()->addWidget(content);
+    layout()->setAlignment(content, Qt::AlignCenter);
+    content->installEventFilter(this);
+}
+
+void TransparentContainerView::setOpaqueBackdrop(bool opaque)
+{
+    m_opaque = opaque;
+    update();
+    emit plateChanged();
+}
+
+QRect TransparentContainerView::plateRect() const
+{
+    if (!m_content)
+        return {};
+    const QRect content = m_content->geometry();
+    return QRect(content.x() - kPlateMargin, 0, content.width() + 2 * kPlateMargin, height()).intersected(rect());
+}
+
+QColor TransparentContainerView::plateColor() const
+{
+    return overlayStyle::backdropColor(palette(), m_opaque);
+}
+
+bool TransparentContainerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        emit plateChanged();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TransparentContainerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(plateRect(), plateColor());
+}
+
+} // namespace kelvo

@@ -1,0 +1,44 @@
+#include "platform/MainQueue.h"
+
+namespace kelvo {
+
+MainQueue& MainQueue::shared()
+{
+    static MainQueue queue;
+    return queue;
+}
+
+void MainQueue::setBackend(Backend backend)
+{
+    std::unique_lock lock(m_mutex);
+    m_backend = std::move(backend);
+    if (!m_backend || m_flushing)
+        return;
+    // Work posted while the kept items are handed over waits behind them.
+    m_flushing = true;
+    while (!m_pending.empty() && m_backend) {
+        std::deque<Work> pending;
+        pending.swap(m_pending);
+        Backend target = m_backend;
+        lock.unlock();
+        for (auto& work : pending)
+            target(std::move(work));
+        pending.clear();
+        lock.lock();
+    }
+    m_flushing = false;
+}
+
+void MainQueue::async(Work work)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_backend || m_flushing) {
+        m_pending.push_back(std::move(work));
+        return;
+    }
+    Backend target = m_backend;
+    lock.unlock();
+    target(std::move(work));
+}
+
+} // namespace kelvo

@@ -1,0 +1,180 @@
+#include "platform/x11/WindowHints.h"
+
+#include "platform/x11/XcbConnection.h"
+
+#include <QEvent>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace kelvo::x11 {
+
+namespace {
+
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+constexpr std::uint32_t stateRemove = 0;
+constexpr std::uint32_t stateAdd = 1;
+constexpr std::uint32_t sourceApplication = 1;
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<std::uint32_t> result;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        result = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return result;
+}
+
+bool isMapped(xcb_connection_t* c, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    std::free(reply);
+    return mapped;
+}
+
+void sendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
+                         std::uint32_t d2, std::uint32_t d3)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = d0;
+    event.data.data32[1] = d1;
+    event.data.data32[2] = d2;
+    event.data.data32[3] = d3;
+    xcb_send_event(c, 0, rootWindow(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+// An unmapped window carries its initial state in _NET_WM_STATE; merge with what Qt put there.
+void setStateProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t netWmState, xcb_atom_t state, bool on)
+{
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, netWmState, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    std::vector<xcb_atom_t> atoms;
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    std::erase(atoms, state);
+    if (on)
+        atoms.push_back(state);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32, std::uint32_t(atoms.size()),
+                        atoms.data());
+}
+
+// Remembers the wanted hints on the widget and applies them again when its native window is
+// re-created (WinIdChange) or shown again: a window manager drops _NET_WM_STATE on withdrawal.
+class HintsKeeper : public QObject
+{
+public:
+    explicit HintsKeeper(QWidget* widget) : QObject(widget), m_widget(widget)
+    {
+        setObjectName(objectNameForKeeper);
+        widget->installEventFilter(this);
+    }
+
+    static constexpr const char* objectNameForKeeper = "kelvo-window-hints";
+
+    static HintsKeeper* of(QWidget* widget)
+    {
+        for (QObject* child : widget->children()) {
+            if (child->objectName() == QLatin1String(objectNameForKeeper))
+                return static_cast<HintsKeeper*>(child);
+        }
+        return new HintsKeeper(widget);
+    }
+
+    std::optional<bool> sticky;
+    std::optional<bool> skipTaskbar;
+
+    void apply()
+    {
+        xcb_connection_t* c = connection();
+        if (!c || !m_widget->isWindow())
+            return;
+        const auto window = xcb_window_t(m_widget->winId());
+        if (!window)
+            return;
+        const bool mapped = isMapped(c, window);
+        const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
+        if (sticky) {
+            const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
+            applyState(c, window, mapped, netWmState, atom(c, "_NET_WM_STATE_STICKY"), *sticky);
+            if (mapped) {
+                const std::uint32_t target =
+                    *sticky ? allDesktops : cardinal(c, rootWindow(), atom(c, "_NET_CURRENT_DESKTOP")).value_or(0);
+                sendToWindowManager(c, window, desktop, target, sourceApplication, 0, 0);
+            } else if (*sticky) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+            } else if (cardinal(c, window, desktop) == allDesktops) {
+                xcb_delete_property(c, window, desktop);
+            }
+        }
+        if (skipTaskbar)
+            applyState(c, window, mapped, netWmState, atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), *skipTaskbar);
+        xcb_flush(c);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Show arrives before Qt maps the window, so the properties are in place for the map.
+        if (watched == m_widget && (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show))
+            apply();
+        return false;
+    }
+
+private:
+    static void applyState(xcb_connection_t* c, xcb_window_t window, bool mapped, xcb_atom_t netWmState,
+                           xcb_atom_t state, bool on)
+    {
+        if (mapped)
+            sendToWindowManager(c, window, netWmState, on ? stateAdd : stateRemove, state, 0, sourceApplication);
+        else
+            setStateProperty(c, window, netWmState, state, on);
+    }
+
+    QWidget* m_widget;
+};
+
+} // namespace
+
+void setSticky(QWidget* widget, bool sticky)
+{
+    if (!widget)
+        return;
+    HintsKeeper* keeper = HintsKeeper::of(widget);
+    keeper->sticky = sticky;
+    keeper->apply();
+}
+
+void setSkipTaskbar(QWidget* widget, bool skip)
+{
+    if (!widget)
+        return;
+    HintsKeeper* keeper = HintsKeeper::of(widget);
+    keeper->skipTaskbar = skip;
+    keeper->apply();
+}
+
+} // namespace kelvo::x11

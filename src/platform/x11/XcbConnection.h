@@ -1,0 +1,14 @@
+#pragma once
+
+// The X11 connection that Qt's xcb platform holds. Null under any other platform plugin
+// (offscreen, wayland) and before the application object exists: guard every X11 call.
+
+#include <xcb/xcb.h>
+
+namespace kelvo::x11 {
+
+xcb_connection_t* connection();
+// The root window of Qt's default screen; 0 without a connection.
+xcb_window_t rootWindow();
+
+} // namespace kelvo::x11

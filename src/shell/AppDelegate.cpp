@@ -1,0 +1,267 @@
+#include "shell/AppDelegate.h"
+
+#include "base/Debug.h"
+#include "base/Notifications.h"
+#include "monitoring/ServiceChecker.h"
+#include "overlay/OverlayWindowController.h"
+#include "platform/x11/DesktopWatch.h"
+#include "platform/x11/KeyboardWatch.h"
+#include "platform/x11/WindowHints.h"
+#include "shell/HotKeyManager.h"
+#include "windows/MainWindowController.h"
+#include "windows/SplashTipWindowController.h"
+#include "windows/StatusItemController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <string>
+
+namespace kelvo {
+
+namespace {
+
+void log(std::string_view message)
+{
+    dlog([message] { return std::string(message); });
+}
+
+// How long the delegate keeps the splash controller; the splash closes itself earlier.
+constexpr int splashReleaseMs = 6000;
+constexpr double refreshInterval = 30.0;
+
+} // namespace
+
+AppDelegate::AppDelegate() : m_modes(surfaces()) {}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::hasHotKey() const
+{
+    return m_hotKeyManager && m_hotKeyManager->isRegistered();
+}
+
+DisplayModes::Surfaces AppDelegate::surfaces()
+{
+    DisplayModes::Surfaces s;
+    s.showWindow = [this] { m_mainWindowController->show(); };
+    s.hideWindow = [this] { m_mainWindowController->hide(); };
+    s.windowIsVisible = [this] { return m_mainWindowController->isVisible(); };
+    s.showOverlayNow = [this] { m_overlayWindowController->showOverlayNow(); };
+    s.hideOverlay = [this] { m_overlayWindowController->hideOverlay(); };
+    s.recomputeOverlay = [this] { m_overlayWindowController->recomputeFrameAndVisibility(); };
+    s.itemIsVisible = [this] { return m_statusItemController->isVisible(); };
+    s.showItem = [this] { m_statusItemController->showStatusItem(); };
+    s.hideItem = [this] { m_statusItemController->hideStatusItem(); };
+    s.setItemState = [this](bool statusBarVisible, bool appWindowVisible) {
+        m_statusItemController->setState(statusBarVisible, appWindowVisible);
+    };
+    s.setActivationPolicy = [this](ActivationPolicy policy) { applyActivationPolicy(policy); };
+    s.setToggleTitle = [this](const std::string& title) {
+        if (m_appMenuToggleStatusBarItem)
+            m_appMenuToggleStatusBarItem->setText(QString::fromStdString(title));
+    };
+    s.postForceRefresh = [] { NotificationCenter::defaultCenter().post(ServiceChecker::forceRefreshNotification); };
+    s.log = &log;
+    return s;
+}
+
+// Regular: the application window is listed in the taskbar; accessory: it is not. The
+// policy is recorded by DisplayModes and applied to the window once it exists.
+void AppDelegate::applyActivationPolicy(ActivationPolicy policy)
+{
+    if (m_mainWindowController)
+        x11::setSkipTaskbar(m_mainWindowController->window(), policy == ActivationPolicy::accessory);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    log("applicationDidFinishLaunching");
+    m_modes.setActivationPolicy(ActivationPolicy::regular);
+    log("Activation policy set to .regular (starting in App Window mode)");
+
+    m_splashTipController = std::make_unique<SplashTipWindowController>();
+    m_splashTipController->show();
+
+    m_serviceChecker = ServiceChecker::create();
+    log("ServiceChecker created");
+
+    m_overlayWindowController = std::make_unique<OverlayWindowController>(m_serviceChecker);
+    log("OverlayWindowController created; computing initial frame/visibility");
+    m_overlayWindowController->showIfMenuBarVisible();
+
+    const QPointer<AppDelegate> self(this);
+    MainWindowController::Actions windowActions;
+    windowActions.onRefresh = [self] {
+        if (self)
+            self->m_modes.onRefresh();
+    };
+    windowActions.onMinimizeToStatusBar = [self] {
+        if (self)
+            self->m_modes.onMinimizeToStatusBar();
+    };
+    m_mainWindowController = std::make_unique<MainWindowController>(m_serviceChecker, windowActions);
+    applyActivationPolicy(m_modes.activationPolicy());
+    log("MainWindowController created");
+
+    StatusItemController::Actions itemActions;
+    itemActions.onLeftClick = [self] {
+        if (self)
+            self->m_modes.onLeftClick();
+    };
+    itemActions.onToggleStatusBar = [self] {
+        if (self)
+            self->m_modes.onToggleStatusBar();
+    };
+    itemActions.onToggleAppWindow = [self] {
+        if (self)
+            self->m_modes.onToggleAppWindow();
+    };
+    itemActions.onRefresh = [self] {
+        if (self)
+            self->m_modes.onRefresh();
+    };
+    itemActions.onQuit = [] { QCoreApplication::quit(); };
+    m_statusItemController = std::make_unique<StatusItemController>(itemActions);
+    log("Status bar item created");
+
+    using M = HotKeyManager::Modifiers;
+    m_hotKeyManager = std::make_unique<HotKeyManager>();
+    m_hotKeyManager->registerGlobalHotKey({M::command, M::option, M::shift}, HotKeyManager::Key::p, [self] {
+        if (self)
+            self->menuToggleMode();
+    });
+    log("Global hotkey registered (Cmd+Opt+Shift+P) — toggle modes");
+
+    observeSystemChanges();
+
+    log("Starting ServiceChecker timer (interval: 30s)");
+    m_serviceChecker->start(refreshInterval);
+
+    QTimer::singleShot(splashReleaseMs, this, [self] {
+        if (self)
+            self->m_splashTipController.reset();
+    });
+
+    buildMainMenu();
+    m_modes.enterInitialMode();
+}
+
+void AppDelegate::observeSystemChanges()
+{
+    const QPointer<AppDelegate> self(this);
+    m_keyboardWatch = std::make_unique<x11::KeyboardWatch>([self] {
+        if (self)
+            self->handleConfigChange();
+    });
+
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    for (QScreen* screen : QGuiApplication::screens())
+        observeScreen(screen);
+    connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        observeScreen(screen);
+        screenParametersChanged();
+    });
+    connect(app, &QGuiApplication::screenRemoved, this, [this] { screenParametersChanged(); });
+    connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { screenParametersChanged(); });
+
+    m_desktopWatch = std::make_unique<x11::DesktopWatch>([self] {
+        if (self)
+            self->spaceChanged();
+    });
+
+    m_toggleModeObservation =
+        NotificationCenter::defaultCenter().addObserver(toggleModeNotification, nullptr, [self](const Notification&) {
+            if (self)
+                self->menuToggleMode();
+        });
+}
+
+void AppDelegate::observeScreen(QScreen* screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, [this] { screenParametersChanged(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { screenParametersChanged(); });
+}
+
+// One change of the screens arrives as several Qt signals (geometry, then work area); like
+// the one screen-parameters notification it stands for, it reaches handleConfigChange once.
+void AppDelegate::screenParametersChanged()
+{
+    if (m_screenChangePending)
+        return;
+    m_screenChangePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_screenChangePending = false;
+        handleConfigChange();
+    });
+}
+
+void AppDelegate::buildMainMenu()
+{
+    QWidget* window = m_mainWindowController->window();
+    QMenuBar* bar = nullptr;
+    if (auto* mainWindow = qobject_cast<QMainWindow*>(window)) {
+        bar = mainWindow->menuBar();
+    } else if (window && window->layout()) {
+        // A plain window carries the bar on top of its layout; the content keeps its height.
+        bar = new QMenuBar(window);
+        window->layout()->setMenuBar(bar);
+        window->resize(window->width(), window->height() + bar->sizeHint().height());
+    }
+    if (!bar)
+        return;
+    bar->setObjectName("MainMenu");
+    QMenu* menu = bar->addMenu(QStringLiteral("Kelvo"));
+    menu->setObjectName("Kelvo");
+
+    QAction* toggle = menu->addAction(QString::fromStdString(DisplayModes::toggleTitle(mode())));
+    toggle->setObjectName("toggleMode");
+    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P));
+    // While the global grab holds the combination, the key never reaches this window; the
+    // shortcut is then only shown. Without a grab it works while the window is active.
+    toggle->setShortcutContext(hasHotKey() ? Qt::WidgetShortcut : Qt::WindowShortcut);
+    connect(toggle, &QAction::triggered, this, &AppDelegate::menuToggleMode);
+    m_appMenuToggleStatusBarItem = toggle;
+
+    menu->addSeparator();
+    QAction* refresh = menu->addAction(QStringLiteral("Refresh Now"));
+    refresh->setObjectName("refreshNow");
+    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(refresh, &QAction::triggered, this, &AppDelegate::menuRefresh);
+
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit KelvoStatus"));
+    quit->setObjectName("quit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void AppDelegate::handleConfigChange()
+{
+    m_modes.handleConfigChange();
+}
+
+void AppDelegate::spaceChanged()
+{
+    m_modes.spaceChanged();
+}
+
+void AppDelegate::menuToggleMode()
+{
+    m_modes.menuToggleMode();
+}
+
+void AppDelegate::menuRefresh()
+{
+    m_modes.menuRefresh();
+}
+
+} // namespace kelvo

@@ -1,0 +1,77 @@
+#pragma once
+
+// The one application delegate: builds the running program when launching has finished and
+// owns every long-lived controller until the process ends. The mode logic itself lives in
+// DisplayModes; the delegate connects it to the real windows, the tray, the menu and the
+// system-change watches.
+
+#include "platform/NotificationCenter.h"
+#include "shell/DisplayModes.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QScreen;
+
+namespace kelvo {
+
+class HotKeyManager;
+class MainWindowController;
+class OverlayWindowController;
+class ServiceChecker;
+class SplashTipWindowController;
+class StatusItemController;
+
+namespace x11 {
+class DesktopWatch;
+class KeyboardWatch;
+} // namespace x11
+
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Mode = DisplayModes::Mode;
+    using ActivationPolicy = DisplayModes::ActivationPolicy;
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    void handleConfigChange();
+    void spaceChanged();
+    void menuToggleMode();
+    void menuRefresh();
+
+    Mode mode() const { return m_modes.mode(); }
+    ActivationPolicy activationPolicy() const { return m_modes.activationPolicy(); }
+    bool hasHotKey() const;
+
+private:
+    DisplayModes::Surfaces surfaces();
+    void applyActivationPolicy(ActivationPolicy policy);
+    void buildMainMenu();
+    void observeSystemChanges();
+    void observeScreen(QScreen* screen);
+    void screenParametersChanged();
+
+    std::unique_ptr<OverlayWindowController> m_overlayWindowController;
+    std::unique_ptr<MainWindowController> m_mainWindowController;
+    std::unique_ptr<HotKeyManager> m_hotKeyManager;
+    std::shared_ptr<ServiceChecker> m_serviceChecker;
+    std::unique_ptr<StatusItemController> m_statusItemController;
+    std::unique_ptr<SplashTipWindowController> m_splashTipController;
+    QPointer<QAction> m_appMenuToggleStatusBarItem;
+    DisplayModes m_modes;
+
+    std::unique_ptr<x11::KeyboardWatch> m_keyboardWatch;
+    std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
+    NotificationCenter::Observation m_toggleModeObservation;
+    bool m_screenChangePending = false;
+};
+
+} // namespace kelvo

@@ -1,0 +1,100 @@
+#pragma once
+
+// One global key combination whose presses call a handler on the main thread, whichever
+// application is in front. The combination is registered through a Platform; on X11 that is
+// a key grab on the root window.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+class HotKeyManager
+{
+public:
+    // The hot-key modifier bits, as the original platform numbers them.
+    struct Modifiers
+    {
+        std::uint32_t rawValue = 0;
+
+        static const Modifiers command;
+        static const Modifiers option;
+        static const Modifiers shift;
+
+        constexpr Modifiers() = default;
+        constexpr explicit Modifiers(std::uint32_t raw) : rawValue(raw) {}
+        constexpr Modifiers(std::initializer_list<Modifiers> members)
+        {
+            for (Modifiers m : members)
+                rawValue |= m.rawValue;
+        }
+
+        constexpr Modifiers unionWith(Modifiers other) const { return Modifiers(rawValue | other.rawValue); }
+        constexpr Modifiers intersection(Modifiers other) const { return Modifiers(rawValue & other.rawValue); }
+        constexpr Modifiers symmetricDifference(Modifiers other) const { return Modifiers(rawValue ^ other.rawValue); }
+        constexpr void insert(Modifiers other) { rawValue |= other.rawValue; }
+        constexpr void remove(Modifiers other) { rawValue &= ~other.rawValue; }
+        constexpr bool contains(Modifiers other) const { return (rawValue & other.rawValue) == other.rawValue; }
+        constexpr bool isSubset(Modifiers of) const { return (rawValue & ~of.rawValue) == 0; }
+        constexpr bool isSuperset(Modifiers of) const { return of.isSubset(*this); }
+        constexpr bool isEmpty() const { return rawValue == 0; }
+        constexpr bool operator==(const Modifiers&) const = default;
+    };
+
+    // A key by its virtual key code on the original platform's ANSI layout.
+    class Key
+    {
+    public:
+        static const Key p;
+
+        static constexpr std::optional<Key> fromRawValue(std::uint32_t raw)
+        {
+            if (raw == 35)
+                return Key(raw);
+            return std::nullopt;
+        }
+        constexpr std::uint32_t rawValue() const { return m_raw; }
+        constexpr bool operator==(const Key&) const = default;
+
+    private:
+        constexpr explicit Key(std::uint32_t raw) : m_raw(raw) {}
+        std::uint32_t m_raw;
+    };
+
+    using Handler = std::function<void()>;
+    using HotKeyRef = std::uint64_t;
+
+    // Where a combination is registered. registerHotKey gives nothing when it is refused.
+    class Platform
+    {
+    public:
+        virtual ~Platform() = default;
+        virtual std::optional<HotKeyRef> registerHotKey(Key key, Modifiers modifiers, Handler handler) = 0;
+        virtual void unregisterHotKey(HotKeyRef ref) = 0;
+    };
+
+    // On the X11 connection of the running application, if there is one.
+    HotKeyManager();
+    explicit HotKeyManager(std::shared_ptr<Platform> platform);
+    ~HotKeyManager();
+    HotKeyManager(const HotKeyManager&) = delete;
+    HotKeyManager& operator=(const HotKeyManager&) = delete;
+
+    // A refused combination leaves no hot key, silently.
+    void registerGlobalHotKey(Modifiers modifiers, Key key, Handler handler);
+    bool isRegistered() const { return m_hotKeyRef.has_value(); }
+
+private:
+    std::shared_ptr<Platform> m_platform;
+    std::optional<HotKeyRef> m_hotKeyRef;
+};
+
+inline constexpr HotKeyManager::Modifiers HotKeyManager::Modifiers::command{0x100u};
+inline constexpr HotKeyManager::Modifiers HotKeyManager::Modifiers::option{0x800u};
+inline constexpr HotKeyManager::Modifiers HotKeyManager::Modifiers::shift{0x200u};
+inline constexpr HotKeyManager::Key HotKeyManager::Key::p = *HotKeyManager::Key::fromRawValue(35);
+
+} // namespace kelvo

@@ -1,0 +1,155 @@
+#include "windows/AppStatusView.h"
+
+#include "overlay/OverlayStyle.h"
+#include "overlay/TrafficLight.h"
+#include "windows/ElidedLabel.h"
+#include "windows/StatusRows.h"
+
+#include <QFontDatabase>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int rowsLeading = 20;
+constexpr int rowsTop = 24;
+constexpr int timestampTrailing = 16;
+constexpr int timestampTop = 10;
+constexpr int timestampGap = 12;
+
+// The regular control size, in logical pixels like the strip's small size.
+constexpr int regularFontPixelSize = 13;
+
+QFont regularFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(regularFontPixelSize);
+    return font;
+}
+
+QWidget* row(TrafficLight* light, ElidedLabel* label)
+{
+    auto* widget = new QWidget;
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(light, 0, Qt::AlignVCenter);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    return widget;
+}
+
+} // namespace
+
+AppStatusView::AppStatusView(QWidget* parent)
+    : QWidget(parent),
+      m_lightSvc(new TrafficLight),
+      m_lightK3s(new TrafficLight),
+      m_lightLocal(new TrafficLight),
+      m_labelSvc(new ElidedLabel),
+      m_labelK3s(new ElidedLabel),
+      m_labelLocal(new ElidedLabel),
+      m_timestampLabel(new QLabel(QString::fromUtf8(timestampPlaceholder))),
+      m_rows(new QWidget(this)),
+      m_timeFormatter(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ"))
+{
+    m_lightSvc->setObjectName("lightSvc");
+    m_lightK3s->setObjectName("lightK3s");
+    m_lightLocal->setObjectName("lightLocal");
+    m_labelSvc->setObjectName("labelSvc");
+    m_labelK3s->setObjectName("labelK3s");
+    m_labelLocal->setObjectName("labelLocal");
+    m_timestampLabel->setObjectName("timestampLabel");
+
+    m_timestampLabel->setParent(this);
+    m_timestampLabel->setFont(overlayStyle::smallSystemFont());
+    m_timestampLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_timestampLabel->setForegroundRole(QPalette::PlaceholderText);
+
+    for (ElidedLabel* label : {m_labelSvc, m_labelK3s, m_labelLocal})
+        label->setFont(regularFont());
+
+    auto* rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    rows->addWidget(row(m_lightSvc, m_labelSvc), 0, Qt::AlignLeft);
+    rows->addWidget(row(m_lightK3s, m_labelK3s), 0, Qt::AlignLeft);
+    rows->addWidget(row(m_lightLocal, m_labelLocal), 0, Qt::AlignLeft);
+    layoutContent();
+}
+
+AppStatusView::~AppStatusView() = default;
+
+void AppStatusView::bindTo(std::shared_ptr<ServiceChecker> serviceChecker)
+{
+    m_observation.reset();
+    m_checker = std::move(serviceChecker);
+    if (m_checker) {
+        m_observation = NotificationCenter::defaultCenter().addObserver(
+            ServiceChecker::statusDidChangeNotification, m_checker.get(), [this](const Notification&) { updateUI(); });
+    }
+    updateUI();
+}
+
+void AppStatusView::updateUI()
+{
+    if (!m_checker)
+        return;
+    m_timestampLabel->setText(QString::fromStdString(m_timeFormatter.format(std::chrono::system_clock::now())));
+
+    const StatusRows rows = statusRows(m_checker->snapshot(), RowAddresses::from(m_checker->config()));
+    m_lightSvc->setState(rows.svc.light);
+    m_labelSvc->setText(QString::fromStdString(rows.svc.text));
+    m_labelSvc->setToolTip(QString::fromStdString(m_checker->tooltipForSvc()));
+    m_lightK3s->setState(rows.k3s.light);
+    m_labelK3s->setText(QString::fromStdString(rows.k3s.text));
+    m_labelK3s->setToolTip(QString::fromStdString(m_checker->tooltipForAggregateK3s()));
+    m_lightLocal->setState(rows.local.light);
+    m_labelLocal->setText(QString::fromStdString(rows.local.text));
+    m_labelLocal->setToolTip(QString::fromStdString(m_checker->tooltipForLocal()));
+    layoutContent();
+}
+
+QSize AppStatusView::sizeHint() const
+{
+    const QSize rows = m_rows->sizeHint();
+    const QSize stamp = m_timestampLabel->sizeHint();
+    return {rowsLeading + rows.width() + timestampGap + stamp.width() + timestampTrailing,
+            std::max(rowsTop + rows.height(), timestampTop + stamp.height()) + rowsTop};
+}
+
+QSize AppStatusView::minimumSizeHint() const { return {0, 0}; }
+
+bool AppStatusView::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        layoutContent();
+    return QWidget::event(event);
+}
+
+void AppStatusView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutContent();
+}
+
+// The timestamp keeps its natural width at the top right; the rows take what is left of the
+// width, at least 12 away from it, and their labels cut their text at the tail.
+void AppStatusView::layoutContent()
+{
+    const QSize stamp = m_timestampLabel->sizeHint();
+    const int stampX = width() - timestampTrailing - stamp.width();
+    m_timestampLabel->setGeometry(stampX, timestampTop, stamp.width(), stamp.height());
+
+    const QSize rows = m_rows->sizeHint();
+    const int room = std::max(0, stampX - timestampGap - rowsLeading);
+    m_rows->setGeometry(rowsLeading, rowsTop, std::min(rows.width(), room), rows.height());
+}
+
+} // namespace kelvo

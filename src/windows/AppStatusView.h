@@ -1,0 +1,56 @@
+#pragma once
+
+#include "monitoring/ServiceChecker.h"
+#include "platform/DateFormat.h"
+#include "platform/NotificationCenter.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+
+namespace kelvo {
+
+class ElidedLabel;
+class TrafficLight;
+
+// The application window's status panel: one row per lamp (svc, k3s, local) and the time of
+// the last update in the top right corner. Follows the announcements of the checker it is bound to.
+class AppStatusView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* timestampPlaceholder = "0000-00-00 00:00:00 Z";
+
+    explicit AppStatusView(QWidget* parent = nullptr);
+    ~AppStatusView() override;
+
+    void bindTo(std::shared_ptr<ServiceChecker> serviceChecker);
+    void updateUI();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutContent();
+
+    TrafficLight* m_lightSvc;
+    TrafficLight* m_lightK3s;
+    TrafficLight* m_lightLocal;
+    ElidedLabel* m_labelSvc;
+    ElidedLabel* m_labelK3s;
+    ElidedLabel* m_labelLocal;
+    QLabel* m_timestampLabel;
+    QWidget* m_rows;
+    std::shared_ptr<ServiceChecker> m_checker;
+    DateFormatter m_timeFormatter;
+    NotificationCenter::Observation m_observation;
+};
+
+} // namespace kelvo

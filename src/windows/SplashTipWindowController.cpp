@@ -1,0 +1,187 @@
+#include "windows/SplashTipWindowController.h"
+
+#include "platform/Paths.h"
+#include "platform/x11/WindowHints.h"
+#include "windows/LightPalette.h"
+#include "windows/SplashCounter.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMovie>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int inset = 20;
+constexpr int pictureHeight = 260;
+constexpr int tipGap = 12;
+constexpr int tipMaxLines = 2;
+constexpr int counterLeading = 6;
+constexpr int counterBottom = 4;
+constexpr int counterWidth = 120;
+constexpr int tickMilliseconds = 100;
+
+QFont tipFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont counterFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(10);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+SplashTipWindowController::SplashTipWindowController() : SplashTipWindowController(paths::resource(pictureName)) {}
+
+SplashTipWindowController::SplashTipWindowController(const std::optional<std::filesystem::path>& picture)
+    : m_window(std::make_unique<QWidget>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint |
+                                                      Qt::WindowStaysOnTopHint)),
+      m_imageView(new QLabel(m_window.get())),
+      m_tipLabel(new QLabel(QString::fromUtf8(tipText), m_window.get())),
+      m_counterLabel(new QLabel(QStringLiteral("0.0"), m_window.get())),
+      m_timer(new QTimer(this))
+{
+    QWidget* window = m_window.get();
+    window->setObjectName("splashWindow");
+    window->setFixedSize(windowWidth, windowHeight);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_QuitOnClose, false);
+    // Near-white at 0.96 alpha: seen through over a compositor, plain near-white without one.
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = lightPalette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.96f));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->installEventFilter(this);
+    x11::setSticky(window, true);
+
+    const int contentWidth = windowWidth - 2 * inset;
+    m_imageView->setObjectName("splashImage");
+    m_imageView->setAlignment(Qt::AlignCenter);
+    m_imageView->setGeometry(inset, inset, contentWidth, pictureHeight);
+
+    m_tipLabel->setObjectName("splashTip");
+    m_tipLabel->setFont(tipFont());
+    m_tipLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_tipLabel->setWordWrap(true);
+    const int tipHeight = std::min(m_tipLabel->heightForWidth(contentWidth),
+                                   tipMaxLines * QFontMetrics(m_tipLabel->font()).lineSpacing());
+    m_tipLabel->setGeometry(inset, inset + pictureHeight + tipGap, contentWidth, tipHeight);
+
+    m_counterLabel->setObjectName("splashCounter");
+    m_counterLabel->setFont(counterFont());
+    m_counterLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette counterPalette = palette;
+    counterPalette.setColor(QPalette::WindowText, QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.85f));
+    m_counterLabel->setPalette(counterPalette);
+    const int counterHeight = m_counterLabel->sizeHint().height();
+    m_counterLabel->setGeometry(counterLeading, windowHeight - counterBottom - counterHeight, counterWidth,
+                                counterHeight);
+
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setInterval(tickMilliseconds);
+    connect(m_timer, &QTimer::timeout, this, &SplashTipWindowController::tick);
+
+    // Read once, now; the movie plays from memory with the frame delays stored in the file.
+    QFile file(picture ? QString::fromStdString(picture->string()) : QString());
+    if (picture && file.open(QIODevice::ReadOnly)) {
+        m_pictureData = new QBuffer(this);
+        m_pictureData->setData(file.readAll());
+        m_pictureData->open(QIODevice::ReadOnly);
+        auto* movie = new QMovie(m_pictureData, QByteArray(), this);
+        if (movie->isValid() && movie->jumpToFrame(0) && !movie->currentImage().isNull()) {
+            QSize size = movie->currentImage().size();
+            size.scale(contentWidth, pictureHeight, Qt::KeepAspectRatio);
+            movie->setScaledSize(size);
+            m_movie = movie;
+            m_imageView->setMovie(m_movie);
+        } else {
+            delete movie;
+        }
+    }
+    if (!m_movie) {
+        auto* notice = new QLabel(QString::fromUtf8(pictureName) + QStringLiteral(" not found"), window);
+        notice->setObjectName("splashNotice");
+        notice->setForegroundRole(QPalette::PlaceholderText);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setGeometry(m_imageView->geometry());
+    }
+}
+
+SplashTipWindowController::~SplashTipWindowController()
+{
+    m_timer->stop();
+    // Before the buffer it reads from, which is an earlier child.
+    delete m_movie;
+}
+
+void SplashTipWindowController::show()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !m_window)
+        return;
+    const QRect area = screen->availableGeometry();
+    m_window->setGeometry(area.x() + (area.width() - windowWidth) / 2, area.y() + (area.height() - windowHeight) / 2,
+                          windowWidth, windowHeight);
+    m_window->show();
+    m_window->raise();
+
+    const unsigned showing = ++m_showings;
+    m_startTime = std::chrono::steady_clock::now();
+    if (m_movie)
+        m_movie->start();
+    m_timer->start();
+    tick();
+    // A deadline left from an earlier showing does not cut this one short.
+    QTimer::singleShot(m_displayDuration, this, [this, showing] {
+        if (showing == m_showings)
+            dismissSplash();
+    });
+}
+
+void SplashTipWindowController::dismissSplash()
+{
+    m_timer->stop();
+    if (m_movie)
+        m_movie->stop();
+    if (m_window) {
+        m_window->hide();
+        m_window->close();
+    }
+}
+
+void SplashTipWindowController::setDisplayDuration(std::chrono::milliseconds duration) { m_displayDuration = duration; }
+
+QWidget* SplashTipWindowController::window() const { return m_window.get(); }
+
+bool SplashTipWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window.get() && event->type() == QEvent::MouseButtonRelease)
+        dismissSplash();
+    return QObject::eventFilter(watched, event);
+}
+
+void SplashTipWindowController::tick()
+{
+    if (!m_startTime)
+        return;
+    m_counterLabel->setText(QString::fromStdString(splashCounterText(*m_startTime, std::chrono::steady_clock::now())));
+}
+
+} // namespace kelvo

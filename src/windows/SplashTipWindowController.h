@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+class QBuffer;
+class QLabel;
+class QMovie;
+class QTimer;
+class QWidget;
+
+namespace kelvo {
+
+// The start-up splash: the animated "kelvo-type.gif", the hot-key tip and a counter of the
+// seconds since it appeared. Closes itself after a few seconds or at a click.
+class SplashTipWindowController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* tipText = "Tip: Press Ctrl+Alt+Shift+P to change modes";
+    static constexpr const char* pictureName = "kelvo-type.gif";
+    static constexpr int windowWidth = 520;
+    static constexpr int windowHeight = 360;
+
+    // The picture from the resources folder.
+    SplashTipWindowController();
+    // The picture from this file; none, or a file that is no animation, shows a notice instead.
+    explicit SplashTipWindowController(const std::optional<std::filesystem::path>& picture);
+    ~SplashTipWindowController() override;
+
+    // Centres the splash in the primary screen's work area and starts counter and deadline.
+    // Does nothing without a screen.
+    void show();
+    // Safe to call any number of times.
+    void dismissSplash();
+
+    void setDisplayDuration(std::chrono::milliseconds duration);
+    QWidget* window() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void tick();
+
+    std::unique_ptr<QWidget> m_window;
+    QLabel* m_imageView;
+    QLabel* m_tipLabel;
+    QLabel* m_counterLabel;
+    QTimer* m_timer;
+    std::optional<std::chrono::steady_clock::time_point> m_startTime;
+    std::chrono::milliseconds m_displayDuration{5000};
+    QBuffer* m_pictureData = nullptr;
+    QMovie* m_movie = nullptr;
+    unsigned m_showings = 0;
+};
+
+} // namespace kelvo

@@ -1,0 +1,129 @@
+#include "windows/StatusItemController.h"
+
+#include "windows/StatusItemMenu.h"
+
+#include <QCursor>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace kelvo {
+
+namespace {
+
+void call(const std::function<void()>& callback)
+{
+    if (callback)
+        callback();
+}
+
+QPixmap letterPixmap(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setBold(true);
+    font.setPixelSize(std::max(8, size * 9 / 10));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const QString letter = QStringLiteral("K");
+    const QRect glyph = QFontMetrics(font).tightBoundingRect(letter);
+    // Whole-pixel origin so the stems land on pixel columns.
+    const QPoint origin((size - glyph.width()) / 2 - glyph.left(), (size - glyph.height()) / 2 - glyph.top());
+
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    // A thin light halo keeps the dark letter readable on dark panels too.
+    painter.setPen(QColor(255, 255, 255, 150));
+    for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+        painter.drawText(origin + offset, letter);
+    painter.setPen(QColor(0x1d, 0x1d, 0x1f));
+    painter.drawText(origin, letter);
+    return pixmap;
+}
+
+} // namespace
+
+StatusItemController::StatusItemController(Actions actions)
+    : m_actions(std::move(actions)), m_menu(std::make_unique<QMenu>())
+{
+    m_menu->setObjectName("statusItemMenu");
+    // Refilled whenever it opens, from the flags as they are then; a menu already open stays as it is.
+    QObject::connect(m_menu.get(), &QMenu::aboutToShow, m_menu.get(), [this] {
+        fillStatusItemMenu(*m_menu, m_stateStatusBarVisible, m_stateAppWindowVisible, m_actions);
+    });
+    fillStatusItemMenu(*m_menu, m_stateStatusBarVisible, m_stateAppWindowVisible, m_actions);
+    createStatusItemIfNeeded();
+}
+
+StatusItemController::~StatusItemController() = default;
+
+QIcon StatusItemController::icon()
+{
+    QIcon icon;
+    for (int size : {16, 20, 22, 24, 32, 48, 64})
+        icon.addPixmap(letterPixmap(size));
+    return icon;
+}
+
+void StatusItemController::createStatusItemIfNeeded()
+{
+    if (m_statusItem)
+        return;
+    m_statusItem = std::make_unique<QSystemTrayIcon>(icon());
+    m_statusItem->setToolTip(QStringLiteral("KelvoStatus"));
+    // Trays that open the menu on their own (some open it on every click) get the full menu.
+    m_statusItem->setContextMenu(m_menu.get());
+    QObject::connect(m_statusItem.get(), &QSystemTrayIcon::activated, m_statusItem.get(),
+                     [this](QSystemTrayIcon::ActivationReason reason) { handleActivation(reason); });
+    m_statusItem->show();
+}
+
+void StatusItemController::showStatusItem() { createStatusItemIfNeeded(); }
+
+void StatusItemController::hideStatusItem()
+{
+    if (!m_statusItem)
+        return;
+    m_statusItem->hide();
+    // It may be emitting the very click that led here.
+    m_statusItem.release()->deleteLater();
+}
+
+bool StatusItemController::isVisible() const { return m_statusItem != nullptr; }
+
+void StatusItemController::setState(bool statusBarVisible, bool appWindowVisible)
+{
+    m_stateStatusBarVisible = statusBarVisible;
+    m_stateAppWindowVisible = appWindowVisible;
+}
+
+void StatusItemController::handleActivation(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Context) {
+        call(m_actions.onLeftClick);
+        return;
+    }
+    showMenu();
+}
+
+void StatusItemController::showMenu()
+{
+    // The tray may have opened it already, at the pointer on the item.
+    if (!m_statusItem || m_menu->isVisible())
+        return;
+    const QRect item = m_statusItem->geometry();
+    const QPoint at = item.isValid() ? item.bottomLeft() + QPoint(0, 3) : QCursor::pos();
+    m_menu->popup(at);
+}
+
+void StatusItemController::toggleStatusBar() { call(m_actions.onToggleStatusBar); }
+void StatusItemController::toggleAppWindow() { call(m_actions.onToggleAppWindow); }
+void StatusItemController::refreshNow() { call(m_actions.onRefresh); }
+void StatusItemController::quitApp() { call(m_actions.onQuit); }
+
+} // namespace kelvo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+
+namespace kelvo {
+
+// The bold "K" in the desktop's tray. A left click (any activation other than the context
+// request) calls onLeftClick; the context request opens the menu built from the two flags.
+// Without a tray the controller still keeps its state, so callers need not care.
+class StatusItemController
+{
+public:
+    struct Actions
+    {
+        std::function<void()> onLeftClick;
+        std::function<void()> onToggleStatusBar;
+        std::function<void()> onToggleAppWindow;
+        std::function<void()> onRefresh;
+        std::function<void()> onQuit;
+    };
+
+    explicit StatusItemController(Actions actions);
+    ~StatusItemController();
+    StatusItemController(const StatusItemController&) = delete;
+    StatusItemController& operator=(const StatusItemController&) = delete;
+
+    void showStatusItem();
+    // Removes the icon from the tray; a later showStatusItem() makes a fresh one.
+    void hideStatusItem();
+    bool isVisible() const;
+    // The flags only choose the menu's titles, from the next time it opens.
+    void setState(bool statusBarVisible, bool appWindowVisible);
+
+    void handleActivation(QSystemTrayIcon::ActivationReason reason);
+    void toggleStatusBar();
+    void toggleAppWindow();
+    void refreshNow();
+    void quitApp();
+
+    // The "K" at the tray's usual icon sizes, each drawn at its own size.
+    static QIcon icon();
+
+private:
+    void createStatusItemIfNeeded();
+    void showMenu();
+
+    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    Actions m_actions;
+    bool m_stateStatusBarVisible = true;
+    bool m_stateAppWindowVisible = false;
+    std::unique_ptr<QMenu> m_menu;
+};
+
+} // namespace kelvo

@@ -1,0 +1,142 @@
+#include "overlay/MarqueeView.h"
+#include "overlay/StatusSummary.h"
+#include "overlay/StatusView.h"
+#include "overlay/TrafficLight.h"
+#include "overlay/TransparentContainerView.h"
+
+#include "OverlayTestSupport.h"
+#include "support/ClosedPort.h"
+#include "support/ReadyListener.h"
+
+#include "base/Notifications.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+StatusSnapshot snapshotWith(bool svc, bool quokka, bool pi, bool local)
+{
+    StatusSnapshot s;
+    s.svc.reachable = svc;
+    s.raspberry.reachable = quokka;
+    s.pi.reachable = pi;
+    s.local.reachable = local;
+    return s;
+}
+
+TEST(StatusSummaryTest, LinesCharacterForCharacter)
+{
+    const Config config = test::configWith("S", 443, "Q", 6443, "P", 6444, "localhost", 6443);
+    struct Case
+    {
+        StatusSnapshot status;
+        const char* want;
+    };
+    const Case cases[] = {
+        {snapshotWith(true, true, true, true), "S:443 ✓  •  k3s: Q ✓, P ✓  •  k3d localhost:6443 ✓"},
+        {snapshotWith(false, false, false, false), "S:443 ✗  •  k3s: Q ✗, P ✗  •  k3d localhost:6443 ✗"},
+        {snapshotWith(true, true, false, true), "S:443 ✓  •  k3s: Q ✓, P ✗  •  k3d localhost:6443 ✓"},
+        {snapshotWith(false, false, true, false), "S:443 ✗  •  k3s: Q ✗, P ✓  •  k3d localhost:6443 ✗"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(aggregateStatusSummary(c.status, config), c.want);
+}
+
+TEST(StatusViewTest, UnboundStripShowsNoStatusAndKeepsItsPlaceholder)
+{
+    StatusView strip;
+    EXPECT_EQ(strip.aggregateStatusSummary(), "No status");
+    EXPECT_EQ(strip.timestampLabel()->text(), "0000-00-00 00:00:00 +00:00");
+    for (TrafficLight* lamp : {strip.light1(), strip.light2(), strip.light3()})
+        EXPECT_EQ(lamp->state(), TrafficLight::State::red);
+    EXPECT_EQ(strip.maximizeButton()->text(), QString::fromUtf8("□"));
+    EXPECT_EQ(strip.maximizeButton()->toolTip(), "Show Main Window");
+}
+
+// A real round against loopback: the service and the quokka node answer, the pi node and the
+// local cluster refuse.
+TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
+{
+    test::ReadyListener svc;
+    test::ReadyListener quokka;
+    test::ClosedPort pi;
+    test::ClosedPort local;
+    const Config config =
+        test::configWith("127.0.0.1", svc.port(), "127.0.0.1", quokka.port(), "127.0.0.1", pi.port(), "127.0.0.1",
+                         local.port());
+    ServiceChecker::Environment environment;
+    environment.config = &config;
+    auto checker = ServiceChecker::create(environment);
+
+    StatusView strip;
+    strip.bindTo(checker);
+    // Binding updates at once, before any round.
+    const QRegularExpression stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ([+-]\d\d:\d\d|Z)$)");
+    EXPECT_TRUE(stamp.match(strip.timestampLabel()->text()).hasMatch()) << strip.timestampLabel()->text().toStdString();
+    EXPECT_TRUE(strip.timestampLabel()->toolTip().startsWith("Last updated: "));
+    EXPECT_EQ(strip.marquee()->ticker().currentText(), strip.aggregateStatusSummary());
+    EXPECT_EQ(strip.light2()->state(), TrafficLight::State::red);
+
+    int rounds = 0;
+    auto observation = NotificationCenter::defaultCenter().addObserver(ServiceChecker::statusDidChangeNotification,
+                                                                       checker.get(), [&](const Notification&) { ++rounds; });
+    checker->start(30);
+    ASSERT_TRUE(test::processEventsUntil([&] { return rounds > 0; }));
+
+    EXPECT_EQ(strip.light1()->state(), TrafficLight::State::green);
+    EXPECT_EQ(strip.light2()->state(), TrafficLight::State::yellow);
+    EXPECT_EQ(strip.light3()->state(), TrafficLight::State::red);
+    EXPECT_EQ(strip.light1()->toolTip().toStdString(), checker->tooltipForSvc());
+    EXPECT_EQ(strip.light2()->toolTip().toStdString(), checker->tooltipForAggregateK3s());
+    EXPECT_EQ(strip.light3()->toolTip().toStdString(), checker->tooltipForLocal());
+    const std::string summary = "127.0.0.1:" + std::to_string(svc.port()) + " ✓  •  k3s: 127.0.0.1 ✓, 127.0.0.1 ✗  •  "
+        + "k3d 127.0.0.1:" + std::to_string(local.port()) + " ✗";
+    EXPECT_EQ(strip.aggregateStatusSummary(), summary);
+    EXPECT_EQ(strip.marquee()->ticker().currentText(), summary);
+    EXPECT_EQ(strip.marquee()->toolTip().toStdString(), summary);
+
+    // The same summary again leaves the scrolling where it is.
+    strip.marquee()->stop();
+    const double x1 = strip.marquee()->ticker().x1();
+    NotificationCenter::defaultCenter().post(ServiceChecker::statusDidChangeNotification, checker.get());
+    EXPECT_EQ(strip.marquee()->ticker().x1(), x1);
+}
+
+TEST(StatusViewTest, OnlyTheButtonTakesClicksAndEachClickTogglesOnce)
+{
+    TransparentContainerView container;
+    auto* strip = new StatusView;
+    container.setContent(strip);
+    container.resize(900, 28);
+    container.show();
+    test::processEventsUntil([&] { return strip->maximizeButton()->width() > 0 && strip->isVisible(); });
+
+    for (QWidget* passive : std::initializer_list<QWidget*>{strip->light1(), strip->light2(), strip->light3(),
+                                                            strip->timestampLabel(), strip->marquee()}) {
+        const QPoint centre = passive->geometry().center();
+        EXPECT_EQ(strip->hitTest(centre), nullptr) << passive->metaObject()->className();
+        EXPECT_EQ(container.hitTest(strip->mapTo(&container, centre)), nullptr);
+    }
+    // The gap between two lamps.
+    EXPECT_EQ(strip->hitTest(QPoint(strip->light1()->geometry().right() + 6, strip->height() / 2)), nullptr);
+    EXPECT_EQ(container.hitTest(QPoint(2, 2)), nullptr);
+    const QPoint button = strip->maximizeButton()->geometry().center();
+    EXPECT_EQ(strip->hitTest(button), strip->maximizeButton());
+    EXPECT_EQ(container.hitTest(strip->mapTo(&container, button)), strip->maximizeButton());
+
+    int toggles = 0;
+    auto observation = NotificationCenter::defaultCenter().addObserver(toggleModeNotification, nullptr,
+                                                                       [&](const Notification&) { ++toggles; });
+    strip->maximizeButton()->click();
+    EXPECT_EQ(toggles, 1);
+    strip->maximizeButton()->click();
+    EXPECT_EQ(toggles, 2);
+}
+
+} // namespace
+} // namespace kelvo

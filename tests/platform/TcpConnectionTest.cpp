@@ -1,0 +1,269 @@
+#include "platform/TcpConnection.h"
+
+#include "support/ClosedPort.h"
+#include "support/FakeResolver.h"
+#include "support/HangingListener.h"
+#include "support/ReadyListener.h"
+
+#include <gtest/gtest.h>
+
+#include <netdb.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+using namespace std::chrono_literals;
+using kelvo::NetworkError;
+using kelvo::SerialQueue;
+using kelvo::TcpConnection;
+using kelvo::test::FakeResolver;
+using State = TcpConnection::State;
+
+namespace {
+
+struct Delivery
+{
+    State state;
+    std::optional<NetworkError> error;
+    bool onQueue;
+};
+
+// Records what a connection delivers; cancels it on a chosen state, as the probe does.
+class Recorder
+{
+public:
+    explicit Recorder(SerialQueue& queue)
+        : m_queue(queue)
+    {
+    }
+
+    TcpConnection::StateHandler handler(std::shared_ptr<TcpConnection> connection, std::optional<State> cancelOn)
+    {
+        return [this, connection, cancelOn](State state, std::optional<NetworkError> error) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_deliveries.push_back({state, error, m_queue.isCurrent()});
+            }
+            m_changed.notify_all();
+            if (state == cancelOn)
+                connection->cancel();
+        };
+    }
+
+    bool waitFor(State state, std::chrono::milliseconds deadline = 10s)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, deadline, [&] {
+            for (const auto& delivery : m_deliveries)
+                if (delivery.state == state)
+                    return true;
+            return false;
+        });
+    }
+
+    std::vector<Delivery> deliveries()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_deliveries;
+    }
+
+    std::vector<State> states()
+    {
+        std::vector<State> result;
+        for (const auto& delivery : deliveries())
+            result.push_back(delivery.state);
+        return result;
+    }
+
+private:
+    SerialQueue& m_queue;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Delivery> m_deliveries;
+};
+
+// Waits until everything put on the queue so far, and whatever that puts on it, has run.
+void drain(SerialQueue& queue)
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    queue.async([&] {
+        queue.async([&] {
+            std::lock_guard lock(mutex);
+            finished = true;
+            done.notify_all();
+        });
+    });
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return finished; });
+}
+
+std::shared_ptr<TcpConnection> connectionTo(std::shared_ptr<kelvo::Resolver> resolver,
+                                            TcpConnection::Parameters parameters = {})
+{
+    return TcpConnection::create("probe.test", 1, parameters, std::move(resolver));
+}
+
+} // namespace
+
+TEST(TcpConnection, ReadyListenerGivesPreparingReadyThenCancelledOnTheQueue)
+{
+    kelvo::test::ReadyListener listener;
+    SerialQueue queue("tcp.test");
+    Recorder recorder(queue);
+    auto connection = TcpConnection::create("127.0.0.1", listener.port(), {true});
+    connection->setStateHandler(recorder.handler(connection, State::ready));
+    connection->start(queue);
+
+    ASSERT_TRUE(recorder.waitFor(State::cancelled));
+    drain(queue);
+    EXPECT_EQ(recorder.states(), (std::vector{State::preparing, State::ready, State::cancelled}));
+    for (const auto& delivery : recorder.deliveries()) {
+        EXPECT_TRUE(delivery.onQueue);
+        EXPECT_FALSE(delivery.error);
+    }
+}
+
+TEST(TcpConnection, FailuresCarryTheirKindAndCode)
+{
+    kelvo::test::ClosedPort closed;
+    kelvo::test::ClosedPort closedV6("::1");
+    const struct
+    {
+        const char* name;
+        std::shared_ptr<kelvo::Resolver> resolver;
+        NetworkError expected;
+    } cases[] = {
+        {"refused", FakeResolver::answering({{"127.0.0.1", closed.port()}}), {NetworkError::Kind::posix, ECONNREFUSED}},
+        {"every address refused",
+         FakeResolver::answering({{"::1", closedV6.port()}, {"127.0.0.1", closed.port()}}),
+         {NetworkError::Kind::posix, ECONNREFUSED}},
+        {"lookup failed", FakeResolver::failing(EAI_NONAME), {NetworkError::Kind::dns, EAI_NONAME}},
+        {"lookup without addresses", FakeResolver::answering({}), {NetworkError::Kind::dns, EAI_NONAME}},
+    };
+    SerialQueue queue("tcp.test");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder(queue);
+        // An hour between attempts: a second address is only tried because the first failed.
+        auto connection = connectionTo(c.resolver, {false, std::chrono::hours(1)});
+        connection->setStateHandler(recorder.handler(connection, State::failed));
+        connection->start(queue);
+        ASSERT_TRUE(recorder.waitFor(State::cancelled));
+        drain(queue);
+        const auto deliveries = recorder.deliveries();
+        ASSERT_EQ(recorder.states(), (std::vector{State::preparing, State::failed, State::cancelled}));
+        ASSERT_TRUE(deliveries[1].error);
+        EXPECT_EQ(deliveries[1].error->kind, c.expected.kind);
+        EXPECT_EQ(deliveries[1].error->code, c.expected.code);
+    }
+}
+
+// The IPv6 address never answers; the IPv4 one, tried after the attempt delay, wins.
+TEST(TcpConnection, RacesTheFamiliesInTurn)
+{
+    kelvo::test::HangingListener hangingV6("::1");
+    kelvo::test::ReadyListener readyV6("::1");
+    kelvo::test::ReadyListener readyV4("127.0.0.1");
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::uint16_t>> addresses;
+    } cases[] = {
+        {"::1 then 127.0.0.1", {{"::1", hangingV6.port()}, {"127.0.0.1", readyV4.port()}}},
+        // Interleaved: the second IPv6 address comes after the first IPv4 one.
+        {"two IPv6 first", {{"::1", hangingV6.port()}, {"::1", readyV6.port()}, {"127.0.0.1", readyV4.port()}}},
+    };
+    SerialQueue queue("tcp.test");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int acceptedBefore = readyV4.acceptedCount();
+        Recorder recorder(queue);
+        auto connection = connectionTo(FakeResolver::answering(c.addresses));
+        connection->setStateHandler(recorder.handler(connection, State::ready));
+        connection->start(queue);
+        ASSERT_TRUE(recorder.waitFor(State::cancelled));
+        drain(queue);
+        EXPECT_EQ(recorder.states(), (std::vector{State::preparing, State::ready, State::cancelled}));
+        for (int i = 0; i < 1000 && readyV4.acceptedCount() == acceptedBefore; ++i)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(readyV4.acceptedCount(), acceptedBefore + 1);
+    }
+    EXPECT_EQ(readyV6.acceptedCount(), 0);
+}
+
+TEST(TcpConnection, CancelDeliversCancelledOnceAndNothingAfter)
+{
+    kelvo::test::HangingListener hanging;
+    SerialQueue queue("tcp.test");
+    const struct
+    {
+        const char* name;
+        std::optional<State> cancelOn; // from inside the handler; otherwise from this thread
+        std::vector<State> expected;
+    } cases[] = {
+        {"from inside the handler", State::preparing, {State::preparing, State::cancelled}},
+        {"from another thread", std::nullopt, {State::preparing, State::cancelled}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder(queue);
+        auto connection = connectionTo(FakeResolver::answering({{"127.0.0.1", hanging.port()}}));
+        connection->setStateHandler(recorder.handler(connection, c.cancelOn));
+        connection->start(queue);
+        ASSERT_TRUE(recorder.waitFor(State::preparing));
+        connection->cancel();
+        connection->cancel();
+        ASSERT_TRUE(recorder.waitFor(State::cancelled));
+        drain(queue);
+        EXPECT_EQ(recorder.states(), c.expected);
+    }
+}
+
+TEST(TcpConnection, CancelledBeforeStartDeliversOnlyCancelled)
+{
+    SerialQueue queue("tcp.test");
+    Recorder recorder(queue);
+    auto resolver = FakeResolver::answering({{"127.0.0.1", 1}});
+    auto connection = connectionTo(resolver);
+    connection->setStateHandler(recorder.handler(connection, std::nullopt));
+    connection->cancel();
+    connection->start(queue);
+    ASSERT_TRUE(recorder.waitFor(State::cancelled));
+    drain(queue);
+    EXPECT_EQ(recorder.states(), (std::vector{State::cancelled}));
+    EXPECT_EQ(resolver->lookups(), 0);
+}
+
+// A handler that holds its connection keeps it alive until cancelled, and no longer.
+TEST(TcpConnection, ReleasesItsHandlerAfterCancelled)
+{
+    kelvo::test::ReadyListener listener;
+    SerialQueue queue("tcp.test");
+    Recorder recorder(queue);
+    std::weak_ptr<TcpConnection> weak;
+    {
+        auto connection = TcpConnection::create("127.0.0.1", listener.port(), {});
+        weak = connection;
+        connection->setStateHandler(recorder.handler(connection, State::ready));
+        connection->start(queue);
+    }
+    ASSERT_TRUE(recorder.waitFor(State::cancelled));
+    drain(queue);
+    EXPECT_TRUE(weak.expired());
+}
+
+// The system resolver reads /etc/hosts for localhost.
+TEST(TcpConnection, SystemResolverFindsLocalhost)
+{
+    kelvo::test::ReadyListener listener;
+    SerialQueue queue("tcp.test");
+    Recorder recorder(queue);
+    auto connection = TcpConnection::create("localhost", listener.port(), {});
+    connection->setStateHandler(recorder.handler(connection, State::ready));
+    connection->start(queue);
+    ASSERT_TRUE(recorder.waitFor(State::cancelled));
+    EXPECT_EQ(recorder.states(), (std::vector{State::preparing, State::ready, State::cancelled}));
+}

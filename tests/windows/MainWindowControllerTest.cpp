@@ -1,0 +1,104 @@
+#include "windows/MainWindowController.h"
+
+#include "base/Config.h"
+#include "support/TestMainLoop.h"
+#include "windows/AppStatusView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+struct Fixture
+{
+    test::TestMainLoop loop;
+    Config config = Config::load(std::nullopt, std::nullopt);
+    int refreshes = 0;
+    int minimizes = 0;
+    MainWindowController controller{makeChecker(), {[this] { ++refreshes; }, [this] { ++minimizes; }}};
+
+    std::shared_ptr<ServiceChecker> makeChecker()
+    {
+        ServiceChecker::Environment environment;
+        environment.config = &config;
+        environment.mainQueue = &loop;
+        return ServiceChecker::create(std::move(environment));
+    }
+    QToolButton* button(const char* name) { return controller.window()->findChild<QToolButton*>(name); }
+};
+
+TEST(MainWindowController, BuildsTheWindowHiddenWithPanelAndButtons)
+{
+    Fixture f;
+    QWidget* window = f.controller.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(f.controller.isVisible());
+    EXPECT_EQ(window->windowTitle(), "KelvoStatus");
+    EXPECT_EQ(window->size(), QSize(720, 420));
+
+    f.controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* panel = window->findChild<AppStatusView*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(panel->width(), 720);
+    EXPECT_NE(panel->findChild<QLabel*>("timestampLabel")->text(), "0000-00-00 00:00:00 Z"); // bound at once
+
+    QToolButton* refresh = f.button("refreshButton");
+    QToolButton* minimize = f.button("minimizeButton");
+    EXPECT_EQ(refresh->text(), QString::fromUtf8("\u27F3"));
+    EXPECT_EQ(refresh->toolTip(), "Refresh Now");
+    EXPECT_EQ(minimize->text(), "_");
+    EXPECT_EQ(minimize->toolTip(), "Minimize to Status Bar");
+    EXPECT_EQ(refresh->x(), 8);
+    EXPECT_EQ(minimize->x(), refresh->geometry().right() + 1 + 8);
+    EXPECT_EQ(std::max(refresh->geometry().bottom(), minimize->geometry().bottom()) + 1, 420 - 8);
+}
+
+TEST(MainWindowController, VisibilityThroughShowHideCloseAndMinimise)
+{
+    Fixture f;
+    QWidget* window = f.controller.window();
+    f.controller.show();
+    EXPECT_TRUE(f.controller.isVisible());
+    f.controller.show(); // again: the same window, still one
+    EXPECT_EQ(f.controller.window(), window);
+    EXPECT_TRUE(f.controller.isVisible());
+
+    f.controller.hide();
+    EXPECT_FALSE(f.controller.isVisible());
+    f.controller.show();
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(f.controller.isVisible());
+    EXPECT_EQ(f.controller.window(), window); // closing keeps the window
+
+    f.controller.show();
+    EXPECT_TRUE(f.controller.isVisible());
+    window->showMinimized();
+    EXPECT_FALSE(f.controller.isVisible());
+    f.controller.show(); // restores it
+    EXPECT_TRUE(f.controller.isVisible());
+    EXPECT_FALSE(window->isMinimized());
+}
+
+TEST(MainWindowController, EachButtonCallsItsCallbackOnce)
+{
+    Fixture f;
+    f.controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.controller.window()));
+    QTest::mouseClick(f.button("refreshButton"), Qt::LeftButton);
+    EXPECT_EQ(f.refreshes, 1);
+    EXPECT_EQ(f.minimizes, 0);
+    QTest::mouseClick(f.button("minimizeButton"), Qt::LeftButton);
+    EXPECT_EQ(f.refreshes, 1);
+    EXPECT_EQ(f.minimizes, 1);
+    EXPECT_TRUE(f.controller.isVisible()); // the callbacks decide; the controller changes nothing
+}
+
+} // namespace
+} // namespace kelvo

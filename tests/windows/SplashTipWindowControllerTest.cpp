@@ -1,0 +1,129 @@
+#include "windows/SplashTipWindowController.h"
+
+#include "windows/SplashCounter.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMovie>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SplashCounter, CountsUpInTruncatedTenths)
+{
+    const std::chrono::steady_clock::time_point start{123456789s};
+    const std::pair<std::chrono::nanoseconds, const char*> cases[] = {
+        {0ns, "0.0"},       {50ms, "0.0"},      {99'999'999ns, "0.0"}, {100ms, "0.1"},    {300ms, "0.3"},
+        {1250ms, "1.2"},    {2s, "2.0"},        {3990ms, "3.9"},       {4970ms, "4.9"},   {5s, "5.0"},
+        {61'999ms, "61.9"}, {-1s, "0.0"},
+    };
+    for (const auto& [elapsed, text] : cases)
+        EXPECT_EQ(splashCounterText(start, start + elapsed), text) << elapsed.count() << " ns";
+}
+
+// Counts how often the splash goes off the screen.
+class HideCounter : public QObject
+{
+public:
+    int hides = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        hides += event->type() == QEvent::Hide;
+        return false;
+    }
+};
+
+TEST(SplashTipWindowController, ShowsCentredWithPictureTipAndCounter)
+{
+    SplashTipWindowController splash;
+    QWidget* window = splash.window();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->findChild<QLabel*>("splashCounter")->text(), "0.0");
+
+    splash.show();
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(520, 360));
+    EXPECT_EQ(window->geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    auto* image = window->findChild<QLabel*>("splashImage");
+    ASSERT_NE(image->movie(), nullptr) << "kelvo-type.gif next to the test binary";
+    EXPECT_EQ(image->movie()->state(), QMovie::Running);
+    EXPECT_GT(image->movie()->frameCount(), 1);
+    EXPECT_EQ(image->geometry(), QRect(20, 20, 480, 260));
+    EXPECT_EQ(window->findChild<QLabel*>("splashNotice"), nullptr);
+    auto* tip = window->findChild<QLabel*>("splashTip");
+    EXPECT_EQ(tip->text(), "Tip: Press Ctrl+Alt+Shift+P to change modes");
+    EXPECT_EQ(tip->y(), 20 + 260 + 12);
+
+    auto* counter = window->findChild<QLabel*>("splashCounter");
+    EXPECT_EQ(counter->x(), 6);
+    EXPECT_EQ(counter->geometry().bottom() + 1, 360 - 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter->text() != "0.0"; }, 5000)) << "the counter ticks";
+    splash.dismissSplash();
+}
+
+TEST(SplashTipWindowController, AClickClosesAtOnceAndTheDeadlineOnlyClosesAgain)
+{
+    SplashTipWindowController splash;
+    splash.setDisplayDuration(200ms);
+    HideCounter counter;
+    splash.window()->installEventFilter(&counter);
+    splash.show();
+    QTest::mouseClick(splash.window(), Qt::LeftButton, {}, QPoint(400, 300));
+    EXPECT_FALSE(splash.window()->isVisible());
+    EXPECT_EQ(counter.hides, 1);
+    auto* label = splash.window()->findChild<QLabel*>("splashCounter");
+    const QString last = label->text();
+
+    QTest::qWait(400); // past the deadline
+    EXPECT_FALSE(splash.window()->isVisible());
+    EXPECT_EQ(counter.hides, 1);
+    EXPECT_EQ(label->text(), last); // no more ticks
+    splash.dismissSplash();
+    EXPECT_FALSE(splash.window()->isVisible());
+
+    // Shown again, it closes itself at its own deadline.
+    splash.show();
+    EXPECT_TRUE(splash.window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !splash.window()->isVisible(); }, 5000));
+}
+
+TEST(SplashTipWindowController, WithoutThePictureShowsTheNotice)
+{
+    const std::optional<std::filesystem::path> pictures[] = {
+        std::nullopt, std::filesystem::path("/nonexistent/kelvo-type.gif"), std::filesystem::path("/etc/hostname")};
+    for (const auto& picture : pictures) {
+        SplashTipWindowController splash(picture);
+        auto* notice = splash.window()->findChild<QLabel*>("splashNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->text(), "kelvo-type.gif not found");
+        EXPECT_EQ(notice->geometry().center(), QRect(20, 20, 480, 260).center());
+        EXPECT_EQ(splash.window()->findChild<QLabel*>("splashImage")->movie(), nullptr);
+        splash.show();
+        EXPECT_TRUE(splash.window()->isVisible());
+        splash.dismissSplash();
+    }
+}
+
+TEST(SplashTipWindowController, ReleasedBeforeItsDeadlineLeavesNothingBehind)
+{
+    auto splash = std::make_unique<SplashTipWindowController>();
+    splash->setDisplayDuration(50ms);
+    splash->show();
+    splash.reset();
+    QTest::qWait(200); // the deadline and any tick find no controller
+    SUCCEED();
+}
+
+} // namespace
+} // namespace kelvo

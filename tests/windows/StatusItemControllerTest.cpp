@@ -1,0 +1,139 @@
+#include "windows/StatusItemController.h"
+
+#include "windows/StatusItemMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace kelvo {
+namespace {
+
+struct Calls
+{
+    std::array<int, 5> count{}; // left click, toggle status bar, toggle window, refresh, quit
+    StatusItemController::Actions actions()
+    {
+        return {[this] { ++count[0]; }, [this] { ++count[1]; }, [this] { ++count[2]; }, [this] { ++count[3]; },
+                [this] { ++count[4]; }};
+    }
+};
+
+QStringList titles(const QMenu& menu)
+{
+    QStringList result;
+    for (QAction* action : menu.actions())
+        result << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return result;
+}
+
+TEST(StatusItemMenu, TitlesFollowTheTwoFlags)
+{
+    struct Case
+    {
+        bool statusBarVisible, appWindowVisible;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {true, false, "Hide Status Bar Icon", "Show Application Window"},
+        {false, true, "Show Status Bar Icon", "Hide Application Window"},
+        {true, true, "Hide Status Bar Icon", "Hide Application Window"},
+        {false, false, "Show Status Bar Icon", "Show Application Window"},
+    };
+    for (const Case& c : cases) {
+        Calls calls;
+        QMenu menu;
+        fillStatusItemMenu(menu, c.statusBarVisible, c.appWindowVisible, calls.actions());
+        EXPECT_EQ(menu.title(), "KelvoStatus");
+        EXPECT_EQ(titles(menu), QStringList({c.first, c.second, "---", "Refresh Now", "---", "Quit KelvoStatus"}));
+    }
+}
+
+TEST(StatusItemMenu, EachChoiceCallsExactlyOneCallbackOnce)
+{
+    Calls calls;
+    QMenu menu;
+    fillStatusItemMenu(menu, true, false, calls.actions());
+    fillStatusItemMenu(menu, true, false, calls.actions()); // refilled, not doubled
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 6);
+    const std::array<std::pair<int, int>, 4> choices{{{0, 1}, {1, 2}, {3, 3}, {5, 4}}}; // menu row → callback
+    for (const auto& [row, callback] : choices) {
+        const auto before = calls.count;
+        actions[row]->trigger();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(calls.count[i], before[i] + (i == callback ? 1 : 0)) << "row " << row << " callback " << i;
+    }
+    EXPECT_EQ(actions[3]->shortcut(), QKeySequence("Ctrl+R"));
+    EXPECT_EQ(actions[5]->shortcut(), QKeySequence("Ctrl+Q"));
+}
+
+TEST(StatusItemController, ClicksOtherThanTheContextRequestAreLeftClicks)
+{
+    Calls calls;
+    StatusItemController controller(calls.actions());
+    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
+                        QSystemTrayIcon::Unknown}) {
+        const auto before = calls.count[0];
+        controller.handleActivation(reason);
+        EXPECT_EQ(calls.count[0], before + 1) << reason;
+    }
+    EXPECT_EQ(calls.count, (std::array<int, 5>{4, 0, 0, 0, 0}));
+}
+
+TEST(StatusItemController, ContextRequestOpensTheMenuFromTheFlagsAsTheyAreThen)
+{
+    Calls calls;
+    StatusItemController controller(calls.actions());
+    controller.setState(false, true);
+    controller.handleActivation(QSystemTrayIcon::Context);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(*menu).mid(0, 2), QStringList({"Show Status Bar Icon", "Hide Application Window"}));
+    controller.setState(true, false); // an open menu keeps its titles
+    EXPECT_EQ(titles(*menu)[0], "Show Status Bar Icon");
+    menu->hide();
+    controller.handleActivation(QSystemTrayIcon::Context);
+    EXPECT_EQ(titles(*menu).mid(0, 2), QStringList({"Hide Status Bar Icon", "Show Application Window"}));
+    menu->hide();
+    EXPECT_EQ(calls.count, (std::array<int, 5>{}));
+}
+
+TEST(StatusItemController, ShowAndHideWorkAsDataWithOrWithoutATray)
+{
+    Calls calls;
+    StatusItemController controller(calls.actions());
+    EXPECT_TRUE(controller.isVisible());
+    controller.showStatusItem();
+    EXPECT_TRUE(controller.isVisible());
+    controller.hideStatusItem();
+    EXPECT_FALSE(controller.isVisible());
+    controller.hideStatusItem();
+    EXPECT_FALSE(controller.isVisible());
+    controller.handleActivation(QSystemTrayIcon::Context); // no item: no menu
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    controller.showStatusItem();
+    EXPECT_TRUE(controller.isVisible());
+}
+
+TEST(StatusItemController, IconIsDrawnAtEachTraySize)
+{
+    const QIcon icon = StatusItemController::icon();
+    for (int size : {16, 22, 24, 32}) {
+        const QImage image = icon.pixmap(size).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size));
+        int dark = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                dark += qAlpha(image.pixel(x, y)) > 200 && qGray(image.pixel(x, y)) < 80;
+        EXPECT_GT(dark, size) << "size " << size; // a letter is there, not a blank or a blur
+    }
+}
+
+} // namespace
+} // namespace kelvo
