@@ -14,7 +14,7 @@ font=DejaVu-Sans-Mono-Bold
 size=72
 ink='#2b2f36'
 accent='#2e9e57'
-paper='#fafafa'
+paper='#ffffff'
 # Text baseline and the width of one monospaced cell at this size.
 x0=68
 baseline=158

@@ -1,7 +1,6 @@
 #include "base/Format.h"
 
 #include <charconv>
-#include <string_view>
 
 namespace kelvo {
 
@@ -14,6 +13,37 @@ std::string shortestDecimal(double value)
     if (text.find_first_of(".en") == std::string::npos)
         text += ".0";
     return text;
+}
+
+std::string printable(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            result += c;
+            continue;
+        }
+        switch (c) {
+        case '\n':
+            result += "\\n";
+            break;
+        case '\r':
+            result += "\\r";
+            break;
+        case '\t':
+            result += "\\t";
+            break;
+        default: {
+            constexpr char digits[] = "0123456789ABCDEF";
+            result += "\\x";
+            result += digits[byte >> 4];
+            result += digits[byte & 0xF];
+        }
+        }
+    }
+    return result;
 }
 
 } // namespace kelvo

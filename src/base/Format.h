@@ -1,11 +1,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kelvo {
 
 // The shortest decimal that reads back as the same double, always with a fractional part:
 // 2.0, 30.0, 0.25, 847.0.
 std::string shortestDecimal(double value);
+
+// The text with every ASCII control character (C0 and DEL) written as an escape, "\n", "\r",
+// "\t" or "\xNN", and everything else unchanged. For outside values, such as a configured
+// host, put into a log line: they can neither break the line nor reach the terminal as codes.
+std::string printable(std::string_view text);
 
 } // namespace kelvo

@@ -12,6 +12,8 @@ void MainQueue::setBackend(Backend backend)
 {
     std::unique_lock lock(m_mutex);
     m_backend = std::move(backend);
+    // Calls of the previous backend on other threads end first.
+    m_idle.wait(lock, [&] { return m_calls == 0; });
     if (!m_backend || m_flushing)
         return;
     // Work posted while the kept items are handed over waits behind them.
@@ -37,8 +39,13 @@ void MainQueue::async(Work work)
         return;
     }
     Backend target = m_backend;
+    ++m_calls;
     lock.unlock();
     target(std::move(work));
+    target = nullptr;
+    lock.lock();
+    if (--m_calls == 0)
+        m_idle.notify_all();
 }
 
 } // namespace kelvo

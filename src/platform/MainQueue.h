@@ -2,6 +2,7 @@
 
 #include "platform/Dispatch.h"
 
+#include <condition_variable>
 #include <deque>
 
 namespace kelvo {
@@ -15,6 +16,7 @@ public:
     using Backend = std::function<void(Work)>;
 
     static MainQueue& shared();
+    // Once it returns, the previous backend is no longer called.
     void setBackend(Backend backend);
     void async(Work work) override;
 
@@ -24,6 +26,8 @@ private:
     Backend m_backend;
     std::deque<Work> m_pending;
     bool m_flushing = false;
+    int m_calls = 0; // backend calls under way
+    std::condition_variable m_idle;
 };
 
 } // namespace kelvo

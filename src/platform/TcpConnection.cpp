@@ -5,6 +5,7 @@
 
 #include <netdb.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -23,9 +24,13 @@ class SystemResolver final : public Resolver
 public:
     void resolve(const std::string& host, std::uint16_t port, Callback callback) override
     {
+        // An address literal needs no lookup: getaddrinfo only parses it, without any I/O.
+        Job job{host, port, std::move(callback)};
+        if (lookUp(job, AI_NUMERICHOST) != EAI_NONAME)
+            return;
         {
             std::lock_guard lock(m_mutex);
-            m_jobs.push_back({host, port, std::move(callback)});
+            m_jobs.push_back(std::move(job));
             if (m_idle == 0 && m_threads < maxThreads) {
                 ++m_threads;
                 std::thread([this] { work(); }).detach();
@@ -57,16 +62,18 @@ private:
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
             }
-            lookUp(job);
+            lookUp(job, 0);
         }
     }
 
-    static void lookUp(Job& job)
+    // Calls back with the answer, except when only literals were asked for and the host is
+    // none; returns getaddrinfo's status.
+    static int lookUp(Job& job, int flags)
     {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV;
+        hints.ai_flags = AI_NUMERICSERV | flags;
         addrinfo* list = nullptr;
         const int status = ::getaddrinfo(job.host.c_str(), std::to_string(job.port).c_str(), &hints, &list);
         std::vector<ResolvedAddress> addresses;
@@ -80,8 +87,11 @@ private:
                 addresses.push_back(address);
             }
             ::freeaddrinfo(list);
+        } else if (status == EAI_NONAME && (flags & AI_NUMERICHOST)) {
+            return status;
         }
         job.callback(std::move(addresses), status);
+        return status;
     }
 
     std::mutex m_mutex;
@@ -149,6 +159,26 @@ struct TcpConnection::Impl
     {
     }
 
+    // The connections started on one io_context. When that context is destroyed with some
+    // still open, they let go of their handlers and sockets there, so that neither a cycle
+    // through a handler nor a socket outlives the context.
+    class Registry final : public asio::execution_context::service
+    {
+    public:
+        static asio::execution_context::id id;
+        explicit Registry(asio::execution_context& context)
+            : asio::execution_context::service(context)
+        {
+        }
+        void add(std::weak_ptr<TcpConnection> connection);
+
+    private:
+        void shutdown() override;
+        std::mutex m_mutex;
+        std::vector<std::weak_ptr<TcpConnection>> m_connections;
+        std::size_t m_sweepAt = 64;
+    };
+
     std::shared_ptr<TcpConnection> strong() { return owner.shared_from_this(); }
     void post(State state, std::optional<NetworkError> error);
     void postCancelled();
@@ -167,10 +197,11 @@ struct TcpConnection::Impl
     const Parameters parameters;
     const std::shared_ptr<Resolver> resolver;
 
-    // Shared with any thread: the handler, the queue and whether started or cancelled.
+    // Shared with any thread: the handler, the queue's context (absent once it is gone) and
+    // whether started or cancelled.
     std::mutex mutex;
     StateHandler handler;
-    SerialQueue* queue = nullptr;
+    asio::io_context* context = nullptr;
     bool started = false;
     bool cancelled = false;
 
@@ -180,6 +211,7 @@ struct TcpConnection::Impl
     std::vector<std::shared_ptr<Attempt>> attempts;
     std::shared_ptr<Attempt> winner;
     std::unique_ptr<asio::steady_timer> attemptDelay;
+    std::uint64_t attemptDelayCount = 0;
     NetworkError lastError{NetworkError::Kind::posix, ECONNREFUSED};
     bool decided = false;
 };
@@ -216,7 +248,8 @@ void TcpConnection::start(SerialQueue& queue)
         if (m_impl->started)
             return;
         m_impl->started = true;
-        m_impl->queue = &queue;
+        m_impl->context = &queue.context();
+        asio::use_service<Impl::Registry>(queue.context()).add(weak_from_this());
         if (m_impl->cancelled) {
             m_impl->postCancelled();
             return;
@@ -245,9 +278,9 @@ void TcpConnection::cancel()
 // With the mutex held, so that a state posted before a cancel stays ahead of its cancelled state.
 void TcpConnection::Impl::post(State state, std::optional<NetworkError> error)
 {
-    if (cancelled)
+    if (cancelled || !context)
         return;
-    asio::post(queue->context(), [self = strong(), state, error] {
+    asio::post(*context, [self = strong(), state, error] {
         StateHandler current;
         {
             std::lock_guard lock(self->m_impl->mutex);
@@ -261,7 +294,9 @@ void TcpConnection::Impl::post(State state, std::optional<NetworkError> error)
 // With the mutex held.
 void TcpConnection::Impl::postCancelled()
 {
-    asio::post(queue->context(), [self = strong()] {
+    if (!context)
+        return;
+    asio::post(*context, [self = strong()] {
         self->m_impl->closeAll();
         StateHandler last;
         {
@@ -291,9 +326,9 @@ bool TcpConnection::Impl::isCancelled()
 void TcpConnection::Impl::resolved(std::vector<ResolvedAddress> found, int eaiError)
 {
     std::lock_guard lock(mutex);
-    if (cancelled)
+    if (cancelled || !context)
         return;
-    asio::post(queue->context(), [self = strong(), found = std::move(found), eaiError]() mutable {
+    asio::post(*context, [self = strong(), found = std::move(found), eaiError]() mutable {
         self->m_impl->race(std::move(found), eaiError);
     });
 }
@@ -308,12 +343,15 @@ void TcpConnection::Impl::race(std::vector<ResolvedAddress> found, int eaiError)
         return;
     }
     addresses = interleaveFamilies(found);
-    attemptDelay = std::make_unique<asio::steady_timer>(queue->context());
+    attemptDelay = std::make_unique<asio::steady_timer>(*context);
     startNextAttempt();
 }
 
 void TcpConnection::Impl::startNextAttempt()
 {
+    // A wait that had already expired when it was cancelled still runs: the count tells it
+    // apart from a wait armed later.
+    ++attemptDelayCount;
     attemptDelay->cancel();
     while (nextAddress < addresses.size()) {
         const ResolvedAddress& address = addresses[nextAddress++];
@@ -321,7 +359,7 @@ void TcpConnection::Impl::startNextAttempt()
         std::memcpy(endpoint.data(), &address.storage, address.length);
         endpoint.resize(address.length);
 
-        auto attempt = std::make_shared<Attempt>(queue->context());
+        auto attempt = std::make_shared<Attempt>(*context);
         std::error_code error;
         attempt->socket.open(endpoint.protocol(), error);
         if (!error && parameters.allowLocalEndpointReuse)
@@ -336,10 +374,12 @@ void TcpConnection::Impl::startNextAttempt()
             self->m_impl->attemptFinished(attempt, result);
         });
         if (nextAddress < addresses.size()) {
+            const auto armed = attemptDelayCount;
             attemptDelay->expires_after(parameters.connectionAttemptDelay);
-            attemptDelay->async_wait([self = strong()](const std::error_code& result) {
-                if (!result && !self->m_impl->decided && !self->m_impl->isCancelled())
-                    self->m_impl->startNextAttempt();
+            attemptDelay->async_wait([self = strong(), armed](const std::error_code& result) {
+                Impl& impl = *self->m_impl;
+                if (!result && armed == impl.attemptDelayCount && !impl.decided && !impl.isCancelled())
+                    impl.startNextAttempt();
             });
         }
         return;
@@ -389,6 +429,49 @@ void TcpConnection::Impl::closeAll()
     if (winner) {
         winner->socket.close(ignored);
         winner.reset();
+    }
+}
+
+asio::execution_context::id TcpConnection::Impl::Registry::id;
+
+void TcpConnection::Impl::Registry::add(std::weak_ptr<TcpConnection> connection)
+{
+    std::lock_guard lock(m_mutex);
+    // Closed connections are swept out now and then, when the list has doubled since.
+    if (m_connections.size() >= m_sweepAt) {
+        std::erase_if(m_connections, [](const auto& entry) { return entry.expired(); });
+        m_sweepAt = std::max<std::size_t>(64, 2 * m_connections.size());
+    }
+    m_connections.push_back(std::move(connection));
+}
+
+// Runs while the context is destroyed, when none of its handlers runs any more.
+void TcpConnection::Impl::Registry::shutdown()
+{
+    std::vector<std::weak_ptr<TcpConnection>> connections;
+    {
+        std::lock_guard lock(m_mutex);
+        connections.swap(m_connections);
+    }
+    for (const auto& weak : connections) {
+        const auto connection = weak.lock();
+        if (!connection)
+            continue;
+        Impl& impl = *connection->m_impl;
+        StateHandler handler;
+        std::vector<std::shared_ptr<Attempt>> attempts;
+        std::shared_ptr<Attempt> winner;
+        std::unique_ptr<asio::steady_timer> attemptDelay;
+        {
+            std::lock_guard lock(impl.mutex);
+            impl.context = nullptr;
+            handler = std::move(impl.handler);
+            impl.handler = nullptr;
+        }
+        attempts.swap(impl.attempts);
+        winner.swap(impl.winner);
+        attemptDelay.swap(impl.attemptDelay);
+        impl.decided = true;
     }
 }
 

@@ -207,13 +207,14 @@ void AppDelegate::buildMainMenu()
 {
     QWidget* window = m_mainWindowController->window();
     QMenuBar* bar = nullptr;
+    bool barInLayout = false;
     if (auto* mainWindow = qobject_cast<QMainWindow*>(window)) {
         bar = mainWindow->menuBar();
     } else if (window && window->layout()) {
-        // A plain window carries the bar on top of its layout; the content keeps its height.
+        // A plain window carries the bar on top of its layout.
         bar = new QMenuBar(window);
         window->layout()->setMenuBar(bar);
-        window->resize(window->width(), window->height() + bar->sizeHint().height());
+        barInLayout = true;
     }
     if (!bar)
         return;
@@ -242,6 +243,10 @@ void AppDelegate::buildMainMenu()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    // The content below the bar keeps its size.
+    if (barInLayout)
+        window->resize(window->width(), window->height() + bar->sizeHint().height());
 }
 
 void AppDelegate::handleConfigChange()

@@ -29,9 +29,8 @@ std::uint16_t X11HotKeys::modifierMask(HotKeyManager::Modifiers modifiers)
     return mask;
 }
 
-std::optional<HotKeyManager::HotKeyRef> X11HotKeys::registerHotKey(HotKeyManager::Key key,
-                                                                   HotKeyManager::Modifiers modifiers,
-                                                                   HotKeyManager::Handler handler)
+std::optional<HotKeyManager::HotKeyRef>
+X11HotKeys::registerHotKey(HotKeyManager::Key key, HotKeyManager::Modifiers modifiers, HotKeyManager::Handler handler)
 {
     const std::uint32_t sym = keysym(key);
     if (!sym)

@@ -5,8 +5,8 @@
 #include "windows/ElidedLabel.h"
 #include "windows/StatusRows.h"
 
-#include <QFontDatabase>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -48,15 +48,9 @@ QWidget* row(TrafficLight* light, ElidedLabel* label)
 } // namespace
 
 AppStatusView::AppStatusView(QWidget* parent)
-    : QWidget(parent),
-      m_lightSvc(new TrafficLight),
-      m_lightK3s(new TrafficLight),
-      m_lightLocal(new TrafficLight),
-      m_labelSvc(new ElidedLabel),
-      m_labelK3s(new ElidedLabel),
-      m_labelLocal(new ElidedLabel),
-      m_timestampLabel(new QLabel(QString::fromUtf8(timestampPlaceholder))),
-      m_rows(new QWidget(this)),
+    : QWidget(parent), m_lightSvc(new TrafficLight), m_lightK3s(new TrafficLight), m_lightLocal(new TrafficLight),
+      m_labelSvc(new ElidedLabel), m_labelK3s(new ElidedLabel), m_labelLocal(new ElidedLabel),
+      m_timestampLabel(new QLabel(QString::fromUtf8(timestampPlaceholder))), m_rows(new QWidget(this)),
       m_timeFormatter(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ"))
 {
     m_lightSvc->setObjectName("lightSvc");
@@ -124,7 +118,10 @@ QSize AppStatusView::sizeHint() const
             std::max(rowsTop + rows.height(), timestampTop + stamp.height()) + rowsTop};
 }
 
-QSize AppStatusView::minimumSizeHint() const { return {0, 0}; }
+QSize AppStatusView::minimumSizeHint() const
+{
+    return {0, 0};
+}
 
 bool AppStatusView::event(QEvent* event)
 {

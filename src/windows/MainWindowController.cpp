@@ -26,6 +26,9 @@ QToolButton* makeButton(const QString& title, const QString& toolTip, const char
     button->setText(title);
     button->setToolTip(toolTip);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont font = button->font();
+    font.setPixelSize(15);
+    button->setFont(font);
     button->setMinimumSize(32, 24);
     button->setFocusPolicy(Qt::TabFocus);
     return button;
@@ -97,7 +100,10 @@ bool MainWindowController::isVisible() const
     return m_window && m_window->isVisible() && !m_window->isMinimized();
 }
 
-QWidget* MainWindowController::window() const { return m_window.get(); }
+QWidget* MainWindowController::window() const
+{
+    return m_window.get();
+}
 
 void MainWindowController::didTapRefresh()
 {

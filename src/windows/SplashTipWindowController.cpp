@@ -50,24 +50,23 @@ QFont counterFont()
 SplashTipWindowController::SplashTipWindowController() : SplashTipWindowController(paths::resource(pictureName)) {}
 
 SplashTipWindowController::SplashTipWindowController(const std::optional<std::filesystem::path>& picture)
-    : m_window(std::make_unique<QWidget>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint |
-                                                      Qt::WindowStaysOnTopHint)),
-      m_imageView(new QLabel(m_window.get())),
-      m_tipLabel(new QLabel(QString::fromUtf8(tipText), m_window.get())),
-      m_counterLabel(new QLabel(QStringLiteral("0.0"), m_window.get())),
-      m_timer(new QTimer(this))
+    : m_window(
+          std::make_unique<QWidget>(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)),
+      m_imageView(new QLabel(m_window.get())), m_tipLabel(new QLabel(QString::fromUtf8(tipText), m_window.get())),
+      m_counterLabel(new QLabel(QStringLiteral("0.0"), m_window.get())), m_timer(new QTimer(this))
 {
     QWidget* window = m_window.get();
     window->setObjectName("splashWindow");
     window->setFixedSize(windowWidth, windowHeight);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_QuitOnClose, false);
-    // Near-white at 0.96 alpha: seen through over a compositor, plain near-white without one.
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    // White at 0.96 opacity: slightly see-through over a compositor, plain white without one
+    // (a translucent background would show black there).
     QPalette palette = lightPalette();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.96f));
+    palette.setColor(QPalette::Window, Qt::white);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+    window->setWindowOpacity(0.96);
     window->installEventFilter(this);
     x11::setSticky(window, true);
 
@@ -166,9 +165,15 @@ void SplashTipWindowController::dismissSplash()
     }
 }
 
-void SplashTipWindowController::setDisplayDuration(std::chrono::milliseconds duration) { m_displayDuration = duration; }
+void SplashTipWindowController::setDisplayDuration(std::chrono::milliseconds duration)
+{
+    m_displayDuration = duration;
+}
 
-QWidget* SplashTipWindowController::window() const { return m_window.get(); }
+QWidget* SplashTipWindowController::window() const
+{
+    return m_window.get();
+}
 
 bool SplashTipWindowController::eventFilter(QObject* watched, QEvent* event)
 {

@@ -83,7 +83,10 @@ void StatusItemController::createStatusItemIfNeeded()
     m_statusItem->show();
 }
 
-void StatusItemController::showStatusItem() { createStatusItemIfNeeded(); }
+void StatusItemController::showStatusItem()
+{
+    createStatusItemIfNeeded();
+}
 
 void StatusItemController::hideStatusItem()
 {
@@ -94,7 +97,10 @@ void StatusItemController::hideStatusItem()
     m_statusItem.release()->deleteLater();
 }
 
-bool StatusItemController::isVisible() const { return m_statusItem != nullptr; }
+bool StatusItemController::isVisible() const
+{
+    return m_statusItem != nullptr;
+}
 
 void StatusItemController::setState(bool statusBarVisible, bool appWindowVisible)
 {
@@ -121,9 +127,21 @@ void StatusItemController::showMenu()
     m_menu->popup(at);
 }
 
-void StatusItemController::toggleStatusBar() { call(m_actions.onToggleStatusBar); }
-void StatusItemController::toggleAppWindow() { call(m_actions.onToggleAppWindow); }
-void StatusItemController::refreshNow() { call(m_actions.onRefresh); }
-void StatusItemController::quitApp() { call(m_actions.onQuit); }
+void StatusItemController::toggleStatusBar()
+{
+    call(m_actions.onToggleStatusBar);
+}
+void StatusItemController::toggleAppWindow()
+{
+    call(m_actions.onToggleAppWindow);
+}
+void StatusItemController::refreshNow()
+{
+    call(m_actions.onRefresh);
+}
+void StatusItemController::quitApp()
+{
+    call(m_actions.onQuit);
+}
 
 } // namespace kelvo

@@ -32,11 +32,20 @@ void fillStatusItemMenu(QMenu& menu, bool statusBarVisible, bool appWindowVisibl
         }
         std::function<void()> callback;
         switch (entry.kind) {
-        case Kind::toggleStatusBar: callback = actions.onToggleStatusBar; break;
-        case Kind::toggleAppWindow: callback = actions.onToggleAppWindow; break;
-        case Kind::refresh: callback = actions.onRefresh; break;
-        case Kind::quit: callback = actions.onQuit; break;
-        case Kind::separator: break;
+        case Kind::toggleStatusBar:
+            callback = actions.onToggleStatusBar;
+            break;
+        case Kind::toggleAppWindow:
+            callback = actions.onToggleAppWindow;
+            break;
+        case Kind::refresh:
+            callback = actions.onRefresh;
+            break;
+        case Kind::quit:
+            callback = actions.onQuit;
+            break;
+        case Kind::separator:
+            break;
         }
         QAction* action = menu.addAction(QString::fromStdString(entry.title));
         if (!entry.shortcut.empty())

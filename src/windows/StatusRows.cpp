@@ -6,7 +6,10 @@ namespace kelvo {
 
 namespace {
 
-const char* mark(bool reachable) { return reachable ? "\u2713" : "\u2717"; }
+const char* mark(bool reachable)
+{
+    return reachable ? "\u2713" : "\u2717";
+}
 
 std::string latencyPart(std::int64_t latency)
 {
@@ -23,8 +26,8 @@ std::string endpointText(const char* name, const std::string& host, std::int64_t
 
 RowAddresses RowAddresses::from(const Config& config)
 {
-    return {config.svcHost(),  config.svcPort(),   config.quokkaHost(),
-            config.piHost(),   config.localHost(), config.localPort()};
+    return {config.svcHost(), config.svcPort(),   config.quokkaHost(),
+            config.piHost(),  config.localHost(), config.localPort()};
 }
 
 StatusRows statusRows(const StatusSnapshot& status, const RowAddresses& addresses)

@@ -44,8 +44,8 @@ public:
             {
                 std::lock_guard lock(m_mutex);
                 m_deliveries.push_back({state, error, m_queue.isCurrent()});
+                m_changed.notify_all();
             }
-            m_changed.notify_all();
             if (state == cancelOn)
                 connection->cancel();
         };
@@ -265,5 +265,42 @@ TEST(TcpConnection, SystemResolverFindsLocalhost)
     connection->setStateHandler(recorder.handler(connection, State::ready));
     connection->start(queue);
     ASSERT_TRUE(recorder.waitFor(State::cancelled));
+    drain(queue);
     EXPECT_EQ(recorder.states(), (std::vector{State::preparing, State::ready, State::cancelled}));
+}
+
+// A queue destroyed while its connections are still connecting or still waiting for their
+// lookup: they let go of their handlers (and so of themselves), and a late answer is dropped.
+TEST(TcpConnection, OutlivedQueueReleasesItsConnections)
+{
+    class HeldResolver final : public kelvo::Resolver
+    {
+    public:
+        void resolve(const std::string&, std::uint16_t, Callback callback) override { held = std::move(callback); }
+        Callback held;
+    };
+    kelvo::test::HangingListener hanging;
+    auto held = std::make_shared<HeldResolver>();
+    std::weak_ptr<TcpConnection> connecting, resolving;
+    int delivered = 0;
+    {
+        SerialQueue queue("tcp.test");
+        auto handler = [&delivered](const std::shared_ptr<TcpConnection>& connection) {
+            return [connection, &delivered](State, std::optional<NetworkError>) { ++delivered; };
+        };
+        auto first = connectionTo(FakeResolver::answering({{"127.0.0.1", hanging.port()}}));
+        auto second = connectionTo(held);
+        first->setStateHandler(handler(first));
+        second->setStateHandler(handler(second));
+        connecting = first;
+        resolving = second;
+        first->start(queue);
+        second->start(queue);
+        drain(queue);
+    }
+    EXPECT_EQ(delivered, 2); // the two preparing states
+    EXPECT_TRUE(connecting.expired());
+    EXPECT_TRUE(resolving.expired());
+    held->held({kelvo::test::resolvedAddress("127.0.0.1", hanging.port())}, 0);
+    EXPECT_EQ(delivered, 2);
 }

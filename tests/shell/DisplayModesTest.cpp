@@ -54,7 +54,9 @@ struct Desk
         s.setItemState = [this](bool bar, bool window) {
             note(std::string("setState(") + (bar ? "true" : "false") + ", " + (window ? "true" : "false") + ")");
         };
-        s.setActivationPolicy = [this](Policy p) { note(p == Policy::regular ? "policy regular" : "policy accessory"); };
+        s.setActivationPolicy = [this](Policy p) {
+            note(p == Policy::regular ? "policy regular" : "policy accessory");
+        };
         s.setToggleTitle = [this](const std::string& title) { note("title " + title); };
         s.postForceRefresh = [this] { note("forceRefresh"); };
         s.log = [this](std::string_view line) { note("log " + std::string(line)); };

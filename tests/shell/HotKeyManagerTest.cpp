@@ -102,7 +102,9 @@ TEST(HotKeyManagerPlatform, RegistersTheCombinationAndUndoesItOnDestruction)
 TEST(HotKeyManagerPlatform, ANeverRegisteredOrRefusedManagerUnregistersNothing)
 {
     auto platform = std::make_shared<RecordingPlatform>();
-    { HotKeyManager idle(platform); }
+    {
+        HotKeyManager idle(platform);
+    }
     {
         platform->accept = false;
         HotKeyManager refused(platform);

@@ -112,8 +112,8 @@ TEST(AppStatusView, ShowsARoundAgainstLoopbackEndpoints)
     test::ReadyListener ready;
     test::ClosedPort closed;
     const std::string up = std::to_string(ready.port());
-    const PropertiesFile file("svc.host=127.0.0.1\nsvc.port=" + up + "\nk3s.quokka.host=127.0.0.1\nk3s.quokka.port=" + up +
-                              "\nk3s.pi.host=localhost\nk3s.pi.port=" + std::to_string(closed.port()) +
+    const PropertiesFile file("svc.host=127.0.0.1\nsvc.port=" + up + "\nk3s.quokka.host=127.0.0.1\nk3s.quokka.port=" +
+                              up + "\nk3s.pi.host=localhost\nk3s.pi.port=" + std::to_string(closed.port()) +
                               "\nk3d.local.host=127.0.0.1\nk3d.local.port=" + std::to_string(closed.port()) + "\n");
     const Config config = Config::load(file.path(), std::nullopt);
     auto checker = makeChecker(config, loop);
@@ -122,14 +122,18 @@ TEST(AppStatusView, ShowsARoundAgainstLoopbackEndpoints)
     checker->start(30.0);
 
     ASSERT_TRUE(loop.runUntil([&] { return panel.label("labelSvc")->text().contains(checkMark); }));
-    const QRegularExpression svcText(QString::fromUtf8("^svc: 127\\.0\\.0\\.1:%1 \u2713 \\(\\d+ ms\\)$").arg(ready.port()));
-    EXPECT_TRUE(svcText.match(panel.label("labelSvc")->text()).hasMatch()) << panel.label("labelSvc")->text().toStdString();
+    const QRegularExpression svcText(
+        QString::fromUtf8("^svc: 127\\.0\\.0\\.1:%1 \u2713 \\(\\d+ ms\\)$").arg(ready.port()));
+    EXPECT_TRUE(svcText.match(panel.label("labelSvc")->text()).hasMatch())
+        << panel.label("labelSvc")->text().toStdString();
     EXPECT_EQ(panel.label("labelK3s")->text().toStdString(), "k3s: 127.0.0.1 \u2713, localhost \u2717");
-    EXPECT_EQ(panel.label("labelLocal")->text().toStdString(), "local: 127.0.0.1:" + std::to_string(closed.port()) + " \u2717 ");
+    EXPECT_EQ(panel.label("labelLocal")->text().toStdString(),
+              "local: 127.0.0.1:" + std::to_string(closed.port()) + " \u2717 ");
     EXPECT_EQ(panel.light("lightSvc")->state(), Light::green);
     EXPECT_EQ(panel.light("lightK3s")->state(), Light::yellow);
     EXPECT_EQ(panel.light("lightLocal")->state(), Light::red);
-    EXPECT_TRUE(panel.label("labelLocal")->toolTip().contains("Error")) << panel.label("labelLocal")->toolTip().toStdString();
+    EXPECT_TRUE(panel.label("labelLocal")->toolTip().contains("Error"))
+        << panel.label("labelLocal")->toolTip().toStdString();
 }
 
 TEST(AppStatusView, LongRowsAreCutAtTheTailAndKeepClearOfTheTimestamp)

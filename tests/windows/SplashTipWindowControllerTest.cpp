@@ -21,9 +21,8 @@ TEST(SplashCounter, CountsUpInTruncatedTenths)
 {
     const std::chrono::steady_clock::time_point start{123456789s};
     const std::pair<std::chrono::nanoseconds, const char*> cases[] = {
-        {0ns, "0.0"},       {50ms, "0.0"},      {99'999'999ns, "0.0"}, {100ms, "0.1"},    {300ms, "0.3"},
-        {1250ms, "1.2"},    {2s, "2.0"},        {3990ms, "3.9"},       {4970ms, "4.9"},   {5s, "5.0"},
-        {61'999ms, "61.9"}, {-1s, "0.0"},
+        {0ns, "0.0"}, {50ms, "0.0"},   {99'999'999ns, "0.0"}, {100ms, "0.1"}, {300ms, "0.3"},     {1250ms, "1.2"},
+        {2s, "2.0"},  {3990ms, "3.9"}, {4970ms, "4.9"},       {5s, "5.0"},    {61'999ms, "61.9"}, {-1s, "0.0"},
     };
     for (const auto& [elapsed, text] : cases)
         EXPECT_EQ(splashCounterText(start, start + elapsed), text) << elapsed.count() << " ns";

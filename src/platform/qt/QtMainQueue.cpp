@@ -10,9 +10,8 @@ namespace kelvo {
 QtMainQueue::QtMainQueue()
 {
     QCoreApplication* app = QCoreApplication::instance();
-    MainQueue::shared().setBackend([app](Work work) {
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-    });
+    MainQueue::shared().setBackend(
+        [app](Work work) { QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection); });
 }
 
 QtMainQueue::~QtMainQueue()

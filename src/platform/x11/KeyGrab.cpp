@@ -95,8 +95,7 @@ bool KeyGrab::grab()
     m_root = rootWindow();
     if (!m_connection || !m_root)
         return false;
-    if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
-        xkb && xkb->present)
+    if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id); xkb && xkb->present)
         m_xkbFirstEvent = xkb->first_event;
     if (!grabKeys())
         return false;

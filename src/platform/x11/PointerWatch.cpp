@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 #include <xcb/xinput.h>
+#include <cstdlib>
+#include <memory>
 
 namespace kelvo::x11 {
 
@@ -44,12 +46,27 @@ void PointerWatch::select(bool rawMotion)
     const xcb_window_t root = rootWindow();
     if (!conn || root == 0)
         return;
-    // Qt has announced XInput 2 on this connection already, which raw events need.
+    // Raw events come from the physical (and test) devices, so the mask is the one for all
+    // devices, which Qt also uses on the root window: keep its bits and change only ours.
+    uint32_t mask = 0;
+    std::unique_ptr<xcb_input_xi_get_selected_events_reply_t, decltype(&std::free)> selected(
+        xcb_input_xi_get_selected_events_reply(conn, xcb_input_xi_get_selected_events(conn, root), nullptr), &std::free);
+    if (selected) {
+        for (auto it = xcb_input_xi_get_selected_events_masks_iterator(selected.get()); it.rem > 0;
+             xcb_input_event_mask_next(&it)) {
+            if (it.data->deviceid == XCB_INPUT_DEVICE_ALL && it.data->mask_len > 0)
+                mask = xcb_input_event_mask_mask(it.data)[0];
+        }
+    }
+    if (rawMotion)
+        mask |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
+    else
+        mask &= ~uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION);
     struct
     {
         xcb_input_event_mask_t head;
         uint32_t mask;
-    } events{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, rawMotion ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
+    } events{{XCB_INPUT_DEVICE_ALL, 1}, mask};
     xcb_input_xi_select_events(conn, root, 1, &events.head);
     xcb_flush(conn);
 }

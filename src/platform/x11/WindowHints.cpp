@@ -3,7 +3,10 @@
 #include "platform/x11/XcbConnection.h"
 
 #include <QEvent>
+#include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +115,18 @@ public:
         xcb_connection_t* c = connection();
         if (!c || !m_widget->isWindow())
             return;
-        const auto window = xcb_window_t(m_widget->winId());
+        // The widget's own id goes stale when Qt drops the native window on close; the QWindow
+        // knows the current one and creates it if need be.
+        if (!m_widget->windowHandle())
+            m_widget->winId();
+        QWindow* handle = m_widget->windowHandle();
+        if (!handle)
+            return;
+        if (handle != m_handle) {
+            m_handle = handle;
+            handle->installEventFilter(this);
+        }
+        const auto window = xcb_window_t(handle->winId());
         if (!window)
             return;
         const bool mapped = isMapped(c, window);
@@ -138,8 +152,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Show arrives before Qt maps the window, so the properties are in place for the map.
+        // Show arrives before Qt maps the window, and so does the creation of a new native
+        // window, so the properties are in place for the map.
         if (watched == m_widget && (event->type() == QEvent::WinIdChange || event->type() == QEvent::Show))
+            apply();
+        else if (watched == m_handle && event->type() == QEvent::PlatformSurface &&
+                 static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                     QPlatformSurfaceEvent::SurfaceCreated)
             apply();
         return false;
     }
@@ -155,6 +174,7 @@ private:
     }
 
     QWidget* m_widget;
+    QPointer<QWindow> m_handle;
 };
 
 } // namespace

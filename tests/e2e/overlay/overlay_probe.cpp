@@ -152,7 +152,12 @@ int main(int argc, char** argv)
             say("tooltip visible=" + std::to_string(QToolTip::isVisible())
                 + " lamp1=" + std::to_string(QToolTip::text() == strip->light1()->toolTip() && QToolTip::isVisible())
                 + " text=" + QToolTip::text().simplified().toStdString());
-        else if (line == "quit")
+        else if (line == "popup") {
+            QWidget* popup = QApplication::activePopupWidget();
+            say(std::string("popup ") + (popup ? std::to_string(popup->actions().size()) + " "
+                                                     + popup->actions().value(0)->text().toStdString()
+                                               : std::string("none")));
+        } else if (line == "quit")
             QCoreApplication::quit();
         say("done " + line);
     });

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -58,8 +59,8 @@ int main(int argc, char** argv)
 
     kelvo::test::ReadyListener ready;
     kelvo::test::ClosedPort closed;
-    const auto properties = std::filesystem::temp_directory_path() /
-                            ("kelvo-windows-probe-" + std::to_string(::getpid()) + ".properties");
+    const auto properties =
+        std::filesystem::temp_directory_path() / ("kelvo-windows-probe-" + std::to_string(::getpid()) + ".properties");
     std::ofstream(properties) << "svc.host=127.0.0.1\nsvc.port=" << ready.port()
                               << "\nk3s.quokka.host=127.0.0.1\nk3s.quokka.port=" << ready.port()
                               << "\nk3s.pi.host=localhost\nk3s.pi.port=" << closed.port()
@@ -77,22 +78,45 @@ int main(int argc, char** argv)
     kelvo::SplashTipWindowController splash;
     splash.show();
 
-    kelvo::MainWindowController window(checker, {[] { say("onRefresh"); }, [] { say("onMinimizeToStatusBar"); }});
-    kelvo::StatusItemController item({[] { say("onLeftClick"); }, [] { say("onToggleStatusBar"); },
-                                      [] { say("onToggleAppWindow"); }, [] { say("onRefresh"); },
-                                      [&app] {
-                                          say("onQuit");
-                                          app.quit();
-                                      }});
-    window.show();
-    item.setState(item.isVisible(), window.isVisible());
+    // "_" takes the window away and brings it back, as two mode switches would; a left click
+    // on the tray item shows it, as in application-window mode.
+    std::unique_ptr<kelvo::MainWindowController> window;
+    window = std::make_unique<kelvo::MainWindowController>(
+        checker, kelvo::MainWindowController::Actions{[] { say("onRefresh"); },
+                                                      [&] {
+                                                          say("onMinimizeToStatusBar");
+                                                          window->hide();
+                                                          QTimer::singleShot(500, [&] { window->show(); });
+                                                      }});
+    // "Hide Status Bar Icon" removes the item and puts a fresh one back half a second later.
+    QTimer trayWatch;
+    std::unique_ptr<kelvo::StatusItemController> item;
+    item = std::make_unique<kelvo::StatusItemController>(
+        kelvo::StatusItemController::Actions{[&] {
+                                                 say("onLeftClick");
+                                                 window->show();
+                                             },
+                                             [&] {
+                                                 say("onToggleStatusBar");
+                                                 item->hideStatusItem();
+                                                 QTimer::singleShot(500, [&] {
+                                                     item->showStatusItem();
+                                                     trayWatch.start(100);
+                                                 });
+                                             },
+                                             [] { say("onToggleAppWindow"); }, [] { say("onRefresh"); },
+                                             [&app] {
+                                                 say("onQuit");
+                                                 app.quit();
+                                             }});
+    window->show();
+    item->setState(item->isVisible(), window->isVisible());
     checker->start(30.0);
 
-    say(QStringLiteral("window %1").arg(window.window()->winId()));
+    say(QStringLiteral("window %1").arg(window->window()->winId()));
     say(QStringLiteral("splash %1").arg(splash.window()->winId()));
 
     // The tray's own window appears once the tray has embedded the icon.
-    QTimer trayWatch;
     QObject::connect(&trayWatch, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0 && widget->isVisible()) {

@@ -11,6 +11,7 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -167,7 +168,7 @@ TEST(TcpPingLog, CancelledBeforeAnyResultLogsOnlyTheStartAndTheFinish)
     SerialQueue queue("probe.test");
     ProbeRun run(queue);
     std::shared_ptr<kelvo::TcpConnection> connection;
-    bool timeoutRan = false;
+    std::atomic<bool> timeoutRan = false;
     kelvo::PingHooks hooks;
     hooks.connectionCreated = [&](const std::shared_ptr<kelvo::TcpConnection>& created) { connection = created; };
     hooks.scheduleTimeout = [&](SerialQueue& queue, kelvo::Clock::time_point deadline,

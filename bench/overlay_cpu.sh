@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# CPU and memory of the overlay strip under Xvfb + icewm: scrolling, then hidden (its marquee
+# timer keeps running). Reports % of one core (utime+stime from /proc) of the program and of
+# Xvfb, and the program's resident memory.
+#   bench/overlay_cpu.sh [BUILD_DIR] [SECONDS]      (defaults: build, 20)
+# Uses the overlay's end-to-end probe: the strip with a checker on loopback endpoints.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+seconds=${2:-20}
+probe_bin=$build/bin/overlay_probe
+[ -x "$probe_bin" ] || { echo "no $probe_bin: build the tests first" >&2; exit 1; }
+source "$root/tests/e2e/lib/desktop.sh"
+
+desktop_start || exit 1
+xvfb_pid=${DESKTOP_PIDS[0]}
+work=$(mktemp -d /tmp/kelvo-overlay-bench.XXXXXX)
+mkfifo "$work/cmd"
+"$probe_bin" <"$work/cmd" >"$work/out" 2>"$work/err" &
+probe_pid=$!
+exec 5>"$work/cmd"
+cleanup() { exec 5>&-; kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; rm -rf "$work"; desktop_stop; }
+trap cleanup EXIT
+for i in $(seq 1 200); do grep -q "probe: round" "$work/out" && break; sleep 0.05; done
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_mib() { awk '/VmRSS/{printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
+hz=$(getconf CLK_TCK)
+
+# Prints "program% xvfb% rssMiB" over the given seconds.
+measure() {
+    local p0 x0 t0 p1 x1 t1
+    p0=$(ticks "$probe_pid"); x0=$(ticks "$xvfb_pid"); t0=$(date +%s.%N)
+    sleep "$seconds"
+    p1=$(ticks "$probe_pid"); x1=$(ticks "$xvfb_pid"); t1=$(date +%s.%N)
+    awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v rss="$(rss_mib "$probe_pid")" \
+        'BEGIN { e = t1 - t0; printf "%.2f %.2f %s\n", 100 * p / hz / e, 100 * x / hz / e, rss }'
+}
+
+sleep 2
+read -r scroll_cpu scroll_xvfb scroll_rss < <(measure)
+echo hide >&5
+sleep 2
+read -r hidden_cpu hidden_xvfb hidden_rss < <(measure)
+
+verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v <= goal ? "within" : "OVER") }'; }
+printf '%-10s %12s %10s %10s\n' phase "program %" "Xvfb %" "RSS MiB"
+printf '%-10s %12s %10s %10s\n' scrolling "$scroll_cpu" "$scroll_xvfb" "$scroll_rss"
+printf '%-10s %12s %10s %10s\n' hidden "$hidden_cpu" "$hidden_xvfb" "$hidden_rss"
+echo "goals: scrolling <= 1 % ($(verdict "$scroll_cpu" 1)), hidden <= 0.5 % ($(verdict "$hidden_cpu" 0.5)), resident <= 35 MiB ($(verdict "$scroll_rss" 35))"

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The overlay strip on a real desktop: where it lands, what the pointer reaches through it,
+# its button and menu, its tool tips, and how it looks with and without a compositor.
+#   overlay_e2e.sh PATH/TO/overlay_probe
+set -u
+probe_bin=$1
+source "$(dirname "$0")/../lib/desktop.sh"
+artifacts=$(desktop_artifacts)
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+
+desktop_start || exit 1
+# A known colour beneath everything, so that a black band cannot pass for the background.
+xsetroot -solid '#5078a0'
+
+work=$(mktemp -d /tmp/kelvo-overlay-e2e.XXXXXX)
+mkfifo "$work/cmd"
+KELVOSTATUS_DEBUG=1 "$probe_bin" <"$work/cmd" >"$work/out" 2>"$work/err" &
+probe_pid=$!
+exec 5>"$work/cmd"
+cleanup() { exec 5>&-; kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; rm -rf "$work"; desktop_stop; }
+trap cleanup EXIT
+
+# Waits until the probe's output holds a line matching the pattern (at least N times).
+wait_for() {
+    local pattern=$1 count=${2:-1} i
+    for i in $(seq 1 200); do
+        [ "$(grep -c -- "$pattern" "$work/out")" -ge "$count" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# Sends a command and waits for its answer.
+ask() {
+    local before
+    before=$(grep -c "probe: done $1\$" "$work/out")
+    echo "$1" >&5
+    wait_for "probe: done $1\$" $((before + 1))
+}
+last() { grep "probe: $1 " "$work/out" | tail -1 | cut -d' ' -f3-; }
+window_geometry() {
+    xwininfo -id "$(last window)" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+pixel() { convert "$3" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
+# The colours of a rectangle of a screenshot, one per line.
+colours() { convert "$1" -crop "$2" +repage -unique-colors txt:- | awk 'NR>1{print $3}'; }
+mapped_state() { xwininfo -id "$(last window)" | awk '/Map State/{print $3}'; }
+override_redirect() { xwininfo -id "$(last window)" | awk '/Override Redirect State/{print $4}'; }
+centre() { echo "$1" | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'; }
+
+wait_for "probe: round" || { cat "$work/err" >&2; fail "the probe did not finish a round"; exit 1; }
+ask report
+
+# Placement: flush with the panel's bottom, across the whole screen, 28 high, unmanaged.
+read -r _ panel_bottom _ _ < <(desktop_workarea)
+check "overlay at the panel's bottom across the screen" [ "$(window_geometry)" = "0 $panel_bottom 1440 28" ]
+check "overlay bypasses the window manager" [ "$(override_redirect)" = yes ]
+expected_line="Computed overlay frame: x=0.0, y=$((900 - panel_bottom - 28)).0, w=1440.0, h=28.0 | menuBarHeight=${panel_bottom}.0, statusBarThickness=22.0, overlayHeight=28.0"
+check "placement logged" grep -qF "$expected_line" "$work/out"
+check "ordered front logged" grep -q "Overlay window ordered front" "$work/out"
+
+# Without a compositor: an opaque plate, the rest of the band shows what lies beneath.
+shot="$artifacts/overlay-opaque.png"
+desktop_screenshot "$shot"
+read -r px py pw ph < <(last plate)
+band_y=$((panel_bottom + 14))
+check "no compositor: left of the plate shows the window beneath" [ "$(pixel 5 $band_y "$shot")" = "200,220,240" ]
+check "no compositor: right of the plate shows the window beneath" [ "$(pixel 1434 $band_y "$shot")" = "200,220,240" ]
+check "no compositor: the band beside the plate is one colour" [ "$(colours "$shot" "$((px - 1))x28+0+$panel_bottom" | wc -l)" = 1 ]
+plate_colour=$(pixel $((px + 3)) $((panel_bottom + 2)) "$shot")
+check "no compositor: the plate is not black ($plate_colour)" [ "$plate_colour" != "0,0,0" ]
+
+# Clicks beside the button reach the window beneath; the button takes its own.
+read -r lx ly < <(centre "$(last lamp1)")
+xdotool mousemove "$lx" "$ly" click 1
+check "a click on a lamp reaches the window beneath" wait_for "probe: beneath-click $lx $ly"
+xdotool mousemove $((px + 3)) $((panel_bottom + 3)) click 1
+check "a click on the plate reaches the window beneath" wait_for "probe: beneath-click $((px + 3)) $((panel_bottom + 3))"
+
+# Hovering a lamp shows its tool tip although the pointer passes through. A warp (absolute
+# move) is not device motion, so a small relative move stands in for the user's mouse.
+xdotool mousemove $((lx - 1)) "$ly"; sleep 0.1; xdotool mousemove_relative 1 0
+sleep 1.5
+ask tooltip
+check "hovering a lamp shows its tool tip ($(last tooltip))" [ "$(last tooltip | cut -d' ' -f1-2)" = "visible=1 lamp1=1" ]
+desktop_screenshot "$artifacts/overlay-tooltip.png"
+
+read -r bx by < <(centre "$(last button)")
+xdotool mousemove "$bx" "$by" click 1
+check "a click on the button posts toggleMode" wait_for "probe: toggleMode"
+sleep 0.3
+check "exactly one toggleMode per click" [ "$(grep -c 'probe: toggleMode' "$work/out")" = 1 ]
+
+# A right click on the button opens the strip's menu.
+xdotool mousemove "$bx" "$by" click 3
+sleep 0.5
+ask popup
+check "a right click opens the menu ($(last popup))" [ "$(last popup | cut -d' ' -f1)" = 5 ]
+desktop_screenshot "$artifacts/overlay-menu.png"
+xdotool key Escape
+sleep 0.3
+ask popup
+check "the menu closes" [ "$(last popup)" = none ]
+
+# The panel's height changes: the overlay follows it.
+xprop -root -format _NET_WORKAREA 32c -set _NET_WORKAREA "0, 40, 1440, 860"
+for i in $(seq 1 60); do [ "$(window_geometry)" = "0 40 1440 28" ] && break; sleep 0.05; done
+check "the overlay follows the work area ($(window_geometry))" [ "$(window_geometry)" = "0 40 1440 28" ]
+xprop -root -format _NET_WORKAREA 32c -set _NET_WORKAREA "0, $panel_bottom, 1440, $((900 - panel_bottom))"
+for i in $(seq 1 60); do [ "$(window_geometry)" = "0 $panel_bottom 1440 28" ] && break; sleep 0.05; done
+
+# A compositor starts: the band turns translucent, with no black anywhere.
+desktop_compositor_start
+for i in $(seq 1 60); do ask report; last state | grep -q "opaque=0" && break; sleep 0.1; done
+check "the strip notices the compositor" [ "$(last state | grep -c 'opaque=0')" = 1 ]
+sleep 0.3
+shot="$artifacts/overlay-composited.png"
+desktop_screenshot "$shot"
+check "compositor: left of the plate shows the window beneath" [ "$(pixel 5 $band_y "$shot")" = "200,220,240" ]
+check "compositor: the band beside the plate is one colour" [ "$(colours "$shot" "$((px - 1))x28+0+$panel_bottom" | wc -l)" = 1 ]
+blend=$(pixel $((px + 3)) $((panel_bottom + 2)) "$shot")
+translucent() { [ "$blend" != "$plate_colour" ] && [ "$blend" != "0,0,0" ]; }
+check "compositor: the plate is translucent ($blend vs $plate_colour)" translucent
+
+desktop_compositor_stop
+for i in $(seq 1 60); do ask report; last state | grep -q "opaque=1" && break; sleep 0.1; done
+check "the strip notices the compositor leaving" [ "$(last state | grep -c 'opaque=1')" = 1 ]
+sleep 0.3
+shot="$artifacts/overlay-opaque-again.png"
+desktop_screenshot "$shot"
+check "compositor gone: no black band" [ "$(pixel 5 $band_y "$shot")" = "200,220,240" ]
+
+# Hidden and forced back.
+ask hide
+check "hidden overlay is unmapped" [ "$(mapped_state)" = IsUnMapped ]
+ask force
+check "forced overlay is shown" [ "$(mapped_state)" = IsViewable ]
+check "forced placement logged" grep -q "Overlay window forced visible at top of visible frame" "$work/out"
+
+ask quit
+if [ "$failures" -gt 0 ]; then
+    echo "--- probe stderr" >&2; tail -20 "$work/err" >&2
+    exit 1
+fi
+echo "all overlay end-to-end checks passed"
