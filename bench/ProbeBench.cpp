@@ -139,8 +139,13 @@ void BM_ProbesAtOnce(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProbesAtOnce)
-    ->Arg(1)->Arg(64)->Arg(1024)
-    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(5);
+    ->Arg(1)
+    ->Arg(64)
+    ->Arg(1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50)
+    ->Repetitions(5);
 
 void BM_RawConnectsAtOnce(benchmark::State& state)
 {
@@ -150,8 +155,13 @@ void BM_RawConnectsAtOnce(benchmark::State& state)
         state.SetIterationTime(seconds(connectAll(listener.port(), count)));
 }
 BENCHMARK(BM_RawConnectsAtOnce)
-    ->Arg(1)->Arg(64)->Arg(1024)
-    ->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(5);
+    ->Arg(1)
+    ->Arg(64)
+    ->Arg(1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50)
+    ->Repetitions(5);
 
 // Resident memory added by probes that wait on a handshake that never completes.
 void BM_MemoryPerProbeInFlight(benchmark::State& state)
@@ -168,11 +178,12 @@ void BM_MemoryPerProbeInFlight(benchmark::State& state)
         const long before = residentBytes();
         queue.async([&] {
             for (int i = 0; i < count; ++i)
-                kelvo::tcpPing(queue, "127.0.0.1", hanging.port(), 1.0, [&](bool, std::int64_t, std::optional<std::string>) {
-                    std::lock_guard lock(mutex);
-                    if (--remaining == 0)
-                        done.notify_one();
-                });
+                kelvo::tcpPing(queue, "127.0.0.1", hanging.port(), 1.0,
+                               [&](bool, std::int64_t, std::optional<std::string>) {
+                                   std::lock_guard lock(mutex);
+                                   if (--remaining == 0)
+                                       done.notify_one();
+                               });
             std::lock_guard lock(mutex);
             started = true;
             done.notify_one();

@@ -16,7 +16,7 @@ desktop_start || exit 1
 xvfb_pid=${DESKTOP_PIDS[0]}
 work=$(mktemp -d /tmp/kelvo-overlay-bench.XXXXXX)
 mkfifo "$work/cmd"
-"$probe_bin" <"$work/cmd" >"$work/out" 2>"$work/err" &
+"$probe_bin" --strip-only <"$work/cmd" >"$work/out" 2>"$work/err" &
 probe_pid=$!
 exec 5>"$work/cmd"
 cleanup() { exec 5>&-; kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; rm -rf "$work"; desktop_stop; }

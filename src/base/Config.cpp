@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,19 +155,29 @@ Config Config::load(const std::optional<std::filesystem::path>& resourceFile,
 
 Config::Properties Config::loadProperties(const std::filesystem::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO does not wait for a writer; then only a regular file of a
+    // sane size is read (a FIFO, a folder or a device is no properties file).
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return {};
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > maxFileSize) {
+        ::close(fd);
+        return {};
+    }
     std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[4096];
-    ssize_t count;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
+    ssize_t count = 0;
+    // A file that grows past the limit while it is read counts as too large as well.
+    while (bytes.size() <= maxFileSize &&
+           ((count = ::read(fd, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR))) {
         if (count > 0)
             bytes.append(buffer, static_cast<size_t>(count));
     }
     ::close(fd);
-    // A read error (a folder in place of the file, say) makes the file unreadable as a whole.
-    if (count < 0)
+    // A read error makes the file unreadable as a whole.
+    if (count < 0 || bytes.size() > maxFileSize)
         return {};
     return parseProperties(bytes);
 }

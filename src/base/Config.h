@@ -22,7 +22,12 @@ public:
     // The same layering from explicit files; an absent path skips its layer.
     static Config load(const std::optional<std::filesystem::path>& resourceFile,
                        const std::optional<std::filesystem::path>& userFile);
-    // One file: empty when it cannot be read or is not valid UTF-8.
+    // A larger file is not read at all, as if it were unreadable: eight settings take a few
+    // hundred bytes, and whatever is read stays in memory for the life of the process.
+    static constexpr std::uintmax_t maxFileSize = 1024 * 1024;
+
+    // One file: empty when it cannot be read, is not a regular file, is larger than
+    // maxFileSize or is not valid UTF-8.
     static Properties loadProperties(const std::filesystem::path& file);
     static Properties parseProperties(std::string_view text);
     // Optional single sign, then ASCII digits only; nothing on overflow or anything else.

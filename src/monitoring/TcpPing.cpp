@@ -27,10 +27,12 @@ Clock::duration timeoutDuration(double seconds)
 
 } // namespace
 
-void tcpPing(SerialQueue& queue, const std::string& host, std::uint16_t port, double timeout,
-             PingCompletion completion, std::shared_ptr<Resolver> resolver, const PingHooks& hooks)
+void tcpPing(SerialQueue& queue, const std::string& host, std::uint16_t port, double timeout, PingCompletion completion,
+             std::shared_ptr<Resolver> resolver, const PingHooks& hooks)
 {
-    dlog([&] { return "tcpPing: attempting " + endpointText(host, port) + " timeout=" + shortestDecimal(timeout) + "s"; });
+    dlog([&] {
+        return "tcpPing: attempting " + endpointText(host, port) + " timeout=" + shortestDecimal(timeout) + "s";
+    });
     const auto start = Clock::now();
 
     TcpConnection::Parameters parameters;
@@ -51,26 +53,29 @@ void tcpPing(SerialQueue& queue, const std::string& host, std::uint16_t port, do
         completion(ok, latency, std::move(error));
     };
 
-    auto timeoutItem = std::make_shared<WorkItem>(
-        [finished, host, port, weakConnection = std::weak_ptr<TcpConnection>(connection), finishOnce] {
-            if (*finished)
-                return;
-            dlog([&] { return "tcpPing: timeout reached for " + endpointText(host, port) + "; cancelling connection"; });
-            if (auto connection = weakConnection.lock())
-                connection->cancel();
-            finishOnce(false, -1, "connection timed out", "timeout");
-        });
+    auto timeoutItem = std::make_shared<WorkItem>([finished, host, port,
+                                                   weakConnection = std::weak_ptr<TcpConnection>(connection),
+                                                   finishOnce] {
+        if (*finished)
+            return;
+        dlog([&] { return "tcpPing: timeout reached for " + endpointText(host, port) + "; cancelling connection"; });
+        if (auto connection = weakConnection.lock())
+            connection->cancel();
+        finishOnce(false, -1, "connection timed out", "timeout");
+    });
 
     // Holding the connection keeps it alive until it has delivered its cancelled state,
     // after which the connection lets go of this handler.
-    connection->setStateHandler([start, host, port, timeoutItem, finished, finishOnce, connection](
-                                    TcpConnection::State state, std::optional<NetworkError> error) {
+    connection->setStateHandler([start, host, port, timeoutItem, finished, finishOnce,
+                                 connection](TcpConnection::State state, std::optional<NetworkError> error) {
         switch (state) {
         case TcpConnection::State::ready: {
             const auto elapsed = static_cast<std::uint64_t>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
             const auto latency = static_cast<std::int64_t>(static_cast<double>(elapsed) / 1000000.0);
-            dlog([&] { return "tcpPing: READY " + endpointText(host, port) + " in " + std::to_string(latency) + " ms"; });
+            dlog([&] {
+                return "tcpPing: READY " + endpointText(host, port) + " in " + std::to_string(latency) + " ms";
+            });
             timeoutItem->cancel();
             finishOnce(true, latency, std::nullopt, "ready");
             connection->cancel();
@@ -86,7 +91,8 @@ void tcpPing(SerialQueue& queue, const std::string& host, std::uint16_t port, do
         }
         case TcpConnection::State::cancelled:
             if (*finished)
-                dlog([&] { return "tcpPing: CANCELLED " + endpointText(host, port) + " after finish \u2014 ignoring"; });
+                dlog(
+                    [&] { return "tcpPing: CANCELLED " + endpointText(host, port) + " after finish \u2014 ignoring"; });
             else
                 finishOnce(false, -1, "connection cancelled (possible timeout)", "cancelled-before-finish");
             break;

@@ -24,14 +24,12 @@ using PingCompletion = std::function<void(bool reachable, std::int64_t latency, 
 struct PingHooks
 {
     std::function<void(const std::shared_ptr<TcpConnection>& connection)> connectionCreated;
-    std::function<void(SerialQueue& queue, Clock::time_point deadline, std::shared_ptr<WorkItem> item)>
-        scheduleTimeout;
+    std::function<void(SerialQueue& queue, Clock::time_point deadline, std::shared_ptr<WorkItem> item)> scheduleTimeout;
 };
 
 // Runs every handler, and the completion, on the queue. Call it on that queue.
-void tcpPing(SerialQueue& queue, const std::string& host, std::uint16_t port, double timeout,
-             PingCompletion completion, std::shared_ptr<Resolver> resolver = Resolver::system(),
-             const PingHooks& hooks = {});
+void tcpPing(SerialQueue& queue, const std::string& host, std::uint16_t port, double timeout, PingCompletion completion,
+             std::shared_ptr<Resolver> resolver = Resolver::system(), const PingHooks& hooks = {});
 
 std::string describeNWError(const NetworkError& error);
 

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -54,6 +55,7 @@ void MarqueeView::setText(const std::string& text)
     m_textWidth = QFontMetricsF(m_font).horizontalAdvance(string);
     m_labelY = (height() - intrinsicLineHeight()) * 0.5;
     m_ticker.placeCopies(m_textWidth);
+    invalidateSurface();
     update();
 }
 
@@ -84,6 +86,7 @@ void MarqueeView::setBackdrop(const QColor& color)
     if (color == m_backdrop)
         return;
     m_backdrop = color;
+    invalidateSurface();
     update();
 }
 
@@ -99,7 +102,12 @@ bool MarqueeView::event(QEvent* event)
         break;
     case QEvent::PaletteChange:
         m_textColor = overlayStyle::secondaryTextColor(palette());
+        invalidateSurface();
         update();
+        break;
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        invalidateSurface();
         break;
     default:
         break;
@@ -111,6 +119,7 @@ void MarqueeView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutLabelsIfNeeded();
+    invalidateSurface();
 }
 
 void MarqueeView::layoutLabelsIfNeeded()
@@ -128,12 +137,83 @@ double MarqueeView::intrinsicLineHeight() const
 void MarqueeView::tick()
 {
     m_ticker.tick(mediaTime());
-    if (isVisible())
+    if (isVisible() && !blit())
         update();
+}
+
+void MarqueeView::invalidateSurface()
+{
+    m_surfaceDirty = true;
+    m_lastBlit = QPoint(-1, -1);
+}
+
+bool MarqueeView::prepareSurface()
+{
+    QWidget* top = window();
+    if (!m_surfaceDirty && m_surface.isReady() && m_surface.target() == top->winId())
+        return true;
+    if (!m_surfaceDirty)
+        return false; // an upload failed for this content; the toolkit paints instead
+    m_surfaceDirty = false;
+    m_surface.reset();
+    if (m_ticker.currentText().empty() || !top->windowHandle() || width() <= 0 || height() <= 0)
+        return false;
+
+    const double ratio = devicePixelRatioF();
+    const int rowHeight = static_cast<int>(std::ceil(height() * ratio));
+    // Both copies and a view's width of backdrop behind them, for texts shorter than the view.
+    const int imageWidth = static_cast<int>(std::ceil((2 * m_textWidth + width()) * ratio)) + 2;
+    if (imageWidth > 32767 || rowHeight * blitPhases > 32767)
+        return false;
+    QImage image(imageWidth, rowHeight * blitPhases, QImage::Format_ARGB32_Premultiplied);
+    image.fill(m_backdrop);
+    QPainter painter(&image);
+    painter.setFont(m_font);
+    painter.setPen(m_textColor);
+    for (int phase = 0; phase < blitPhases; ++phase) {
+        painter.save();
+        painter.setClipRect(0, phase * rowHeight, imageWidth, rowHeight);
+        painter.translate(0, phase * rowHeight);
+        painter.scale(ratio, ratio);
+        const double x = phase / (blitPhases * ratio);
+        painter.drawStaticText(QPointF(x, m_labelY), m_staticText);
+        painter.drawStaticText(QPointF(x + m_textWidth, m_labelY), m_staticText);
+        painter.restore();
+    }
+    painter.end();
+    m_surfaceWidth = imageWidth;
+    return m_surface.upload(top, image);
+}
+
+bool MarqueeView::blit()
+{
+    if (!prepareSurface())
+        return false;
+    const double ratio = devicePixelRatioF();
+    // The copies lie end to end; the leading one decides what the view shows.
+    const double lead = std::min(m_ticker.x1(), m_ticker.x2()) * ratio;
+    int source = static_cast<int>(std::ceil(-lead));
+    int phase = static_cast<int>(std::lround((lead + source) * blitPhases));
+    if (phase == blitPhases) {
+        phase = 0;
+        --source;
+    }
+    const QSize size(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    if (lead > 0 || source < 0 || source + size.width() > m_surfaceWidth)
+        return false;
+    const QPoint from(source, phase * size.height());
+    if (from == m_lastBlit)
+        return true;
+    m_lastBlit = from;
+    const QPoint at = mapTo(window(), QPoint(0, 0)) * ratio;
+    m_surface.copyTo(from, size, at);
+    return true;
 }
 
 void MarqueeView::paintEvent(QPaintEvent*)
 {
+    // The window now shows this painting; the next tick copies again.
+    m_lastBlit = QPoint(-1, -1);
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), m_backdrop);

@@ -3,8 +3,11 @@
 // One line of text scrolling right to left, endlessly: two copies end to end, moved on a
 // 60 Hz timer by elapsed time. The text is laid out once per setText and drawn by hand at
 // fractional positions, so a tick only does arithmetic and repaints this view's rectangle.
+// On X11 the strip of both copies is rendered once, at a few sub-pixel phases, into the
+// server; a tick then only asks the server to copy the visible part into the window.
 
 #include "overlay/MarqueeTicker.h"
+#include "platform/x11/BlitSurface.h"
 
 #include <QColor>
 #include <QStaticText>
@@ -42,6 +45,10 @@ public:
 
     // Seconds of the monotonic clock the ticks use.
     static double mediaTime();
+    // Sub-pixel phases of the server-side strip.
+    static constexpr int blitPhases = 4;
+    // Whether ticks are drawn by server-side copies.
+    bool isBlitting() const { return m_surface.isReady(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -52,6 +59,9 @@ private:
     void tick();
     void layoutLabelsIfNeeded();
     double intrinsicLineHeight() const;
+    void invalidateSurface();
+    bool prepareSurface();
+    bool blit();
 
     MarqueeTicker m_ticker;
     QTimer m_timer;
@@ -62,6 +72,10 @@ private:
     double m_textWidth = 0;
     double m_lineHeight = 0;
     double m_labelY = 0;
+    x11::BlitSurface m_surface;
+    bool m_surfaceDirty = true;
+    int m_surfaceWidth = 0;
+    QPoint m_lastBlit{-1, -1};
 };
 
 } // namespace kelvo

@@ -142,20 +142,13 @@ struct TcpConnection::Impl
 {
     struct Attempt
     {
-        explicit Attempt(asio::io_context& context)
-            : socket(context)
-        {
-        }
+        explicit Attempt(asio::io_context& context) : socket(context) {}
         asio::ip::tcp::socket socket;
     };
 
     Impl(TcpConnection& owner, std::string host, std::uint16_t port, Parameters parameters,
          std::shared_ptr<Resolver> resolver)
-        : owner(owner)
-        , host(std::move(host))
-        , port(port)
-        , parameters(parameters)
-        , resolver(std::move(resolver))
+        : owner(owner), host(std::move(host)), port(port), parameters(parameters), resolver(std::move(resolver))
     {
     }
 
@@ -166,10 +159,7 @@ struct TcpConnection::Impl
     {
     public:
         static asio::execution_context::id id;
-        explicit Registry(asio::execution_context& context)
-            : asio::execution_context::service(context)
-        {
-        }
+        explicit Registry(asio::execution_context& context) : asio::execution_context::service(context) {}
         void add(std::weak_ptr<TcpConnection> connection);
 
     private:
@@ -221,8 +211,7 @@ std::shared_ptr<TcpConnection> TcpConnection::create(std::string host, std::uint
 {
     if (!resolver)
         resolver = Resolver::system();
-    return std::shared_ptr<TcpConnection>(
-        new TcpConnection(std::move(host), port, parameters, std::move(resolver)));
+    return std::shared_ptr<TcpConnection>(new TcpConnection(std::move(host), port, parameters, std::move(resolver)));
 }
 
 TcpConnection::TcpConnection(std::string host, std::uint16_t port, Parameters parameters,

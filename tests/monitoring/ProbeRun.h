@@ -32,10 +32,7 @@ struct ProbeOutcome
 class ProbeRun
 {
 public:
-    explicit ProbeRun(SerialQueue& queue)
-        : m_queue(queue)
-    {
-    }
+    explicit ProbeRun(SerialQueue& queue) : m_queue(queue) {}
 
     void start(const std::string& host, std::uint16_t port, double timeout,
                std::shared_ptr<Resolver> resolver = Resolver::system(), PingHooks hooks = {})

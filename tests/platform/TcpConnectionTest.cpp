@@ -33,10 +33,7 @@ struct Delivery
 class Recorder
 {
 public:
-    explicit Recorder(SerialQueue& queue)
-        : m_queue(queue)
-    {
-    }
+    explicit Recorder(SerialQueue& queue) : m_queue(queue) {}
 
     TcpConnection::StateHandler handler(std::shared_ptr<TcpConnection> connection, std::optional<State> cancelOn)
     {

@@ -42,8 +42,7 @@ std::shared_ptr<FakeResolver> FakeResolver::failing(int eaiError)
 }
 
 FakeResolver::FakeResolver(std::vector<ResolvedAddress> addresses, int eaiError)
-    : m_addresses(std::move(addresses))
-    , m_eaiError(eaiError)
+    : m_addresses(std::move(addresses)), m_eaiError(eaiError)
 {
 }
 

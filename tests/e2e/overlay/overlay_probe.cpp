@@ -2,6 +2,7 @@
 // quokka node answer, the pi node and the local cluster refuse. A plain window painted in a
 // known colour lies beneath the strip and reports the clicks it gets. Commands arrive one per
 // line on standard input; answers and events go to standard output as "probe: ..." lines.
+//   overlay_probe [--strip-only]     (--strip-only: no window beneath, for the benchmark)
 
 #include "base/Config.h"
 #include "base/Notifications.h"
@@ -99,9 +100,13 @@ int main(int argc, char** argv)
     environment.config = &config;
     auto checker = kelvo::ServiceChecker::create(environment);
 
+    // The benchmark measures the strip alone.
+    const bool withBeneath = !(argc > 1 && std::string(argv[1]) == "--strip-only");
     Beneath beneath;
-    beneath.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 0, -300));
-    beneath.show();
+    if (withBeneath) {
+        beneath.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, 0, -300));
+        beneath.show();
+    }
 
     kelvo::OverlayWindowController controller(checker);
     kelvo::StatusView* strip = controller.statusView();

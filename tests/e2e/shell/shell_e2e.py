@@ -393,6 +393,7 @@ def scenario(app, apps, listeners, config_home):
     expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
     desk.wait_mapped(desk.main, True, "main window")
     desk.wait_mapped(desk.overlay, False, "overlay")
+    wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" not in desk.net_wm_state(), "the window back in the taskbar")
 
     # The window's "_" button, bottom left beside the refresh button.
     main_win = desk.info(desk.main)
@@ -401,13 +402,26 @@ def scenario(app, apps, listeners, config_home):
     expect_switch(app, before, TO_STATUS_BAR, TO_APP_WINDOW)
     desk.wait_mapped(desk.main, False, "main window")
 
-    # The hot key with NumLock on still toggles.
-    before = counts(app)
-    key("Num_Lock")
-    key("ctrl+alt+shift+p")
-    key("Num_Lock")
-    expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
-    desk.wait_mapped(desk.main, True, "main window")
+    # The hot key while another application is in front, and with NumLock on.
+    other = subprocess.Popen(["xmessage", "-name", "other-application", "another application"],
+                             stderr=subprocess.DEVNULL)
+    try:
+        other_window = wait_until(lambda: run("xdotool", "search", "--classname", "other-application",
+                                                     check_rc=False).split(),
+                                  "another application's window")[-1]
+        run("xdotool", "windowactivate", "--sync", other_window, check_rc=False)
+        wait_until(lambda: run("xdotool", "getactivewindow", check_rc=False).strip() == other_window,
+                   "the other application in front")
+        screenshot("other-application")
+        before = counts(app)
+        key("Num_Lock")
+        key("ctrl+alt+shift+p")
+        key("Num_Lock")
+        expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
+        desk.wait_mapped(desk.main, True, "main window")
+    finally:
+        other.terminate()
+        other.wait()
 
     # Left click in application-window mode brings a minimised window back.
     run("xdotool", "windowminimize", "--sync", str(desk.main), check_rc=False)

@@ -27,9 +27,7 @@ namespace {
 class StdoutCapture
 {
 public:
-    StdoutCapture()
-        : m_file(std::tmpfile())
-        , m_saved(::dup(1))
+    StdoutCapture() : m_file(std::tmpfile()), m_saved(::dup(1))
     {
         std::fflush(stdout);
         ::dup2(::fileno(m_file), 1);
@@ -207,9 +205,9 @@ TEST(TcpPingLog, ReadyQueuedWhenTheTimeoutFiredIsLoggedButDoesNotFinish)
     kelvo::test::startWithReadyQueuedBehindTimeout(run, queue, listener);
     ASSERT_TRUE(run.waitUntilClosed());
     run.drain();
-    expectMessages(capture.messages(),
-                   {"tcpPing: attempting " + r + " timeout=60.0s",
-                    "tcpPing: timeout reached for " + r + "; cancelling connection",
-                    "tcpPing: finishOnce(" + r + ") reason=timeout ok=false ms=-1 err=connection timed out",
-                    "tcpPing: READY " + r + " in {ms} ms", "tcpPing: CANCELLED " + r + " after finish \u2014 ignoring"});
+    expectMessages(
+        capture.messages(),
+        {"tcpPing: attempting " + r + " timeout=60.0s", "tcpPing: timeout reached for " + r + "; cancelling connection",
+         "tcpPing: finishOnce(" + r + ") reason=timeout ok=false ms=-1 err=connection timed out",
+         "tcpPing: READY " + r + " in {ms} ms", "tcpPing: CANCELLED " + r + " after finish \u2014 ignoring"});
 }

@@ -1,0 +1,97 @@
+#include "base/Notifications.h"
+#include "monitoring/ServiceChecker.h"
+#include "platform/NotificationCenter.h"
+#include "platform/qt/QtMainQueue.h"
+#include "shell/AppDelegate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace kelvo {
+namespace {
+
+// The delegate with the real controllers, offscreen: the menu it installs and its wiring to
+// the mode logic. The endpoints point at a closed loopback port, so no name is looked up.
+class AppDelegateTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const auto home = std::filesystem::temp_directory_path() / ("kelvo-shell-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(home / "KelvoStatus");
+        std::ofstream(home / "KelvoStatus" / "kelvo.properties")
+            << "svc.host=127.0.0.1\nsvc.port=1\nk3s.quokka.host=127.0.0.1\nk3s.quokka.port=1\n"
+               "k3s.pi.host=127.0.0.1\nk3s.pi.port=1\nk3d.local.host=127.0.0.1\nk3d.local.port=1\n";
+        ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        static int argc = 1;
+        static char name[] = "kelvo_shell_tests";
+        static char* argv[] = {name, nullptr};
+        app = new QApplication(argc, argv);
+        mainQueue = new QtMainQueue;
+    }
+
+    static QMenu* kelvoMenu()
+    {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<QMenuBar*>(widget); bar && bar->objectName() == "MainMenu")
+                return bar->findChild<QMenu*>("Kelvo");
+        return nullptr;
+    }
+
+    static inline QApplication* app = nullptr;
+    static inline QtMainQueue* mainQueue = nullptr;
+};
+
+TEST_F(AppDelegateTest, InstallsTheKelvoMenuAndKeepsItsToggleTitleWithTheMode)
+{
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(delegate.mode(), AppDelegate::Mode::appWindow);
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::regular);
+    EXPECT_FALSE(delegate.hasHotKey()); // offscreen: no X11, no grab, and the program runs on
+
+    QMenu* menu = kelvoMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Kelvo");
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0]->text(), "Show Status Bar");
+    EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P));
+    // Without a grab the shortcut itself works while the window is active.
+    EXPECT_EQ(items[0]->shortcutContext(), Qt::WindowShortcut);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2]->text(), "Refresh Now");
+    EXPECT_EQ(items[2]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(items[4]->text(), "Quit KelvoStatus");
+    EXPECT_EQ(items[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    int refreshes = 0;
+    auto observation = NotificationCenter::defaultCenter().addObserver(
+        ServiceChecker::forceRefreshNotification, nullptr, [&](const Notification&) { ++refreshes; });
+    items[2]->trigger();
+    EXPECT_EQ(refreshes, 1);
+
+    items[0]->trigger();
+    EXPECT_EQ(delegate.mode(), AppDelegate::Mode::statusBar);
+    EXPECT_EQ(delegate.activationPolicy(), AppDelegate::ActivationPolicy::accessory);
+    EXPECT_EQ(items[0]->text(), "Show Main Window");
+
+    NotificationCenter::defaultCenter().post(toggleModeNotification);
+    EXPECT_EQ(delegate.mode(), AppDelegate::Mode::appWindow);
+    EXPECT_EQ(items[0]->text(), "Show Status Bar");
+    EXPECT_EQ(refreshes, 1);
+}
+
+} // namespace
+} // namespace kelvo
