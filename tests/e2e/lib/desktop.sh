@@ -81,7 +81,7 @@ PREFS
         xwininfo -root -tree 2>/dev/null | grep -q '"SystemTray"' && break
         sleep 0.05
     done
-    [ "$compositor" = 1 ] && desktop_compositor_start
+    if [ "$compositor" = 1 ]; then desktop_compositor_start; fi
     return 0
 }
 
@@ -100,8 +100,8 @@ desktop_compositor_start() {
 
 desktop_compositor_stop() {
     [ -z "$DESKTOP_COMPOSITOR_PID" ] && return 0
-    kill "$DESKTOP_COMPOSITOR_PID" 2>/dev/null
-    wait "$DESKTOP_COMPOSITOR_PID" 2>/dev/null
+    kill "$DESKTOP_COMPOSITOR_PID" 2>/dev/null || true
+    wait "$DESKTOP_COMPOSITOR_PID" 2>/dev/null || true
     DESKTOP_COMPOSITOR_PID=""
 }
 
@@ -112,15 +112,17 @@ desktop_screenshot() {
 }
 
 desktop_stop() {
-    desktop_compositor_stop
+    # Safe under `set -e` and when called twice: nothing here may fail the caller.
+    desktop_compositor_stop || true
     local pid
     for pid in "${DESKTOP_PIDS[@]}"; do
-        kill "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null || true
     done
     for pid in "${DESKTOP_PIDS[@]}"; do
-        wait "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null || true
     done
     DESKTOP_PIDS=()
-    [ -n "$DESKTOP_DIR" ] && rm -rf "$DESKTOP_DIR"
+    if [ -n "$DESKTOP_DIR" ]; then rm -rf "$DESKTOP_DIR"; fi
     DESKTOP_DIR=""
+    return 0
 }

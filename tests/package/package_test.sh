@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the .deb, unpacks it into a fresh root, checks its layout and dependencies, and starts
+# the unpacked program on a real desktop until it announces its first round.
+# Usage: package_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../e2e/lib/desktop.sh
+source "$here/../e2e/lib/desktop.sh"
+
+work=$(mktemp -d /tmp/kelvo-package.XXXXXX)
+cleanup() { desktop_stop; rm -rf "$work"; }
+trap cleanup EXIT
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" >/dev/null)
+deb=$(ls "$work"/kelvostatus_*.deb)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for need in qt6-qpa-plugins libqt6widgets6 libicu72 libxcb-shape0; do
+    grep -q "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/kelvostatus/kelvo-type.gif \
+         usr/share/applications/kelvostatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
+    [ -e "$root/$f" ] || fail "missing $f"
+done
+desktop-file-validate "$root/usr/share/applications/kelvostatus.desktop" 2>/dev/null || true
+
+# Endpoints on loopback only: one listener of ours, the rest refused.
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+mkdir -p "$work/config/KelvoStatus"
+cat >"$work/config/KelvoStatus/kelvo.properties" <<PROPS
+svc.host=127.0.0.1
+svc.port=$port
+k3s.quokka.host=127.0.0.1
+k3s.quokka.port=1
+k3s.pi.host=127.0.0.1
+k3s.pi.port=1
+k3d.local.host=127.0.0.1
+k3d.local.port=1
+PROPS
+python3 - "$port" <<'PY' &
+import socket, sys, time
+s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(16); s.settimeout(60)
+end = time.time() + 60
+while time.time() < end:
+    try:
+        c, _ = s.accept(); c.close()
+    except OSError:
+        break
+PY
+listener=$!
+
+desktop_start
+trap cleanup EXIT
+export XDG_RUNTIME_DIR=$DESKTOP_DIR/runtime
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+log=$work/kelvostatus.log
+XDG_CONFIG_HOME=$work/config KELVOSTATUS_DEBUG=1 "$root/usr/bin/kelvostatus" >"$log" 2>&1 &
+program=$!
+ok=0
+for _ in $(seq 1 200); do
+    if grep -q "refresh round complete" "$log"; then ok=1; break; fi
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q "tcpPing: READY 127.0.0.1:$port" "$log" || ok=0
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+kill "$listener" 2>/dev/null || true
+[ "$ok" = 1 ] || { cat "$log" >&2; fail "the installed program announced no round with a reachable service"; }
+echo "package OK: $(basename "$deb")"
