@@ -72,6 +72,17 @@ check "no compositor: the band beside the plate is one colour" [ "$(colours "$sh
 plate_colour=$(pixel $((px + 3)) $((panel_bottom + 2)) "$shot")
 check "no compositor: the plate is not black ($plate_colour)" [ "$plate_colour" != "0,0,0" ]
 
+# The summary scrolls: the marquee's pixels change from one moment to the next.
+read -r mx my mw mh < <(last marquee)
+crop_sum() { convert "$1" -crop "${mw}x${mh}+${mx}+${my}" +repage rgb:- | md5sum | cut -d' ' -f1; }
+sleep 0.3
+desktop_screenshot "$work/later.png"
+scrolls() { [ "$(crop_sum "$shot")" != "$(crop_sum "$work/later.png")" ]; }
+check "the summary scrolls" scrolls
+has_text() { [ "$(colours "$shot" "${mw}x${mh}+${mx}+${my}" | wc -l)" -gt 4 ]; }
+check "the marquee shows text" has_text
+check "ticks are server-side copies" [ "$(last state | grep -c 'blit=1')" = 1 ]
+
 # Clicks beside the button reach the window beneath; the button takes its own.
 read -r lx ly < <(centre "$(last lamp1)")
 xdotool mousemove "$lx" "$ly" click 1

@@ -128,7 +128,8 @@ int main(int argc, char** argv)
         say("window " + std::to_string(controller.window()->winId()));
         say("state visible=" + std::to_string(controller.isVisible())
             + " ignores=" + std::to_string(controller.overlayWindow()->ignoresMouseEvents())
-            + " opaque=" + std::to_string(controller.containerView()->opaqueBackdrop()));
+            + " opaque=" + std::to_string(controller.containerView()->opaqueBackdrop())
+            + " blit=" + std::to_string(strip->marquee()->isBlitting()));
         say("frame " + rectText(controller.window()->geometry()));
         say("button " + rectText(globalRect(strip->maximizeButton())));
         say("lamp1 " + rectText(globalRect(strip->light1())));

@@ -298,9 +298,12 @@ public:
             return watch.begins() == announcements && watch.completes() == announcements && watch.openProbes() == 0;
         };
         const auto settle = [&] {
-            if (!m_loop.runUntil(quiet, options.deadline))
+            if (!m_loop.runUntil(quiet, options.deadline)) {
+                std::fprintf(stderr, "DBG begins %d completes %d ann %d open %d\n", watch.begins(), watch.completes(), announcements, watch.openProbes());
                 return false;
+            }
             m_loop.runFor(std::chrono::milliseconds(100));
+            std::fprintf(stderr, "DBG2 begins %d completes %d ann %d open %d\n", watch.begins(), watch.completes(), announcements, watch.openProbes());
             return quiet();
         };
         // A start with an interval of decades gives one round at once and then none.
@@ -310,6 +313,7 @@ public:
             checker->start(options.interval);
             const bool reached = m_loop.runUntil([&] { return announcements >= until; }, options.deadline);
             stopTimer();
+            std::fprintf(stderr, "DBG3 reached %d\n", reached);
             return reached && settle();
         };
 
