@@ -14,9 +14,7 @@ constexpr int kToolTipDelayMs = 700;
 
 } // namespace
 
-HoverToolTip::HoverToolTip(QWidget* area, QObject* parent)
-    : QObject(parent)
-    , m_area(area)
+HoverToolTip::HoverToolTip(QWidget* area, QObject* parent) : QObject(parent), m_area(area)
 {
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(kCoalesceMs);

@@ -2,10 +2,7 @@
 
 namespace kelvo {
 
-MarqueeTicker::MarqueeTicker(double now)
-    : m_lastTick(now)
-{
-}
+MarqueeTicker::MarqueeTicker(double now) : m_lastTick(now) {}
 
 std::optional<std::string> MarqueeTicker::setText(const std::string& text)
 {

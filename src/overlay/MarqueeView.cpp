@@ -15,13 +15,15 @@ namespace kelvo {
 namespace {
 
 constexpr int kTickIntervalMs = 17; // 1/60 s at the timer's millisecond resolution
+// While nothing is shown the copies still move with time, a tick a second. A second's move
+// (40) is shorter than a copy (its 8 blanks alone are wider), so each copy jumps at most once
+// per tick either way and the positions are the same as with 60 ticks a second.
+constexpr int kHiddenTickIntervalMs = 1000;
 
 } // namespace
 
 MarqueeView::MarqueeView(QWidget* parent)
-    : QWidget(parent)
-    , m_ticker(mediaTime())
-    , m_font(overlayStyle::smallMonospacedFont())
+    : QWidget(parent), m_ticker(mediaTime()), m_font(overlayStyle::smallMonospacedFont())
 {
     m_textColor = overlayStyle::secondaryTextColor(palette());
     m_lineHeight = intrinsicLineHeight();
@@ -30,8 +32,6 @@ MarqueeView::MarqueeView(QWidget* parent)
     // Every pixel is painted here, so nothing beneath is repainted on a tick.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(kTickIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &MarqueeView::tick);
     start();
 }
@@ -63,7 +63,19 @@ void MarqueeView::start()
 {
     m_timer.stop();
     m_ticker.restart(mediaTime());
+    setTickRate(isVisible());
     m_timer.start();
+}
+
+void MarqueeView::setTickRate(bool shown)
+{
+    m_timer.setTimerType(shown ? Qt::PreciseTimer : Qt::CoarseTimer);
+    m_timer.setInterval(shown ? kTickIntervalMs : kHiddenTickIntervalMs);
+}
+
+int MarqueeView::tickInterval() const
+{
+    return m_timer.interval();
 }
 
 void MarqueeView::stop()
@@ -106,6 +118,16 @@ bool MarqueeView::event(QEvent* event)
         update();
         break;
     case QEvent::Show:
+        invalidateSurface();
+        if (m_timer.isActive()) {
+            m_ticker.tick(mediaTime());
+            setTickRate(true);
+        }
+        break;
+    case QEvent::Hide:
+        if (m_timer.isActive())
+            setTickRate(false);
+        break;
     case QEvent::ScreenChangeInternal:
         invalidateSurface();
         break;
@@ -150,7 +172,9 @@ void MarqueeView::invalidateSurface()
 bool MarqueeView::prepareSurface()
 {
     QWidget* top = window();
-    if (!m_surfaceDirty && m_surface.isReady() && m_surface.target() == top->winId())
+    if (m_surface.isReady() && m_surface.target() != top->winId())
+        m_surfaceDirty = true; // a new native window
+    if (!m_surfaceDirty && m_surface.isReady())
         return true;
     if (!m_surfaceDirty)
         return false; // an upload failed for this content; the toolkit paints instead
@@ -182,6 +206,8 @@ bool MarqueeView::prepareSurface()
     }
     painter.end();
     m_surfaceWidth = imageWidth;
+    m_surfaceRatio = ratio;
+    m_surfaceRowSize = QSize(static_cast<int>(std::ceil(width() * ratio)), rowHeight);
     return m_surface.upload(top, image);
 }
 
@@ -189,7 +215,7 @@ bool MarqueeView::blit()
 {
     if (!prepareSurface())
         return false;
-    const double ratio = devicePixelRatioF();
+    const double ratio = m_surfaceRatio;
     // The copies lie end to end; the leading one decides what the view shows.
     const double lead = std::min(m_ticker.x1(), m_ticker.x2()) * ratio;
     int source = static_cast<int>(std::ceil(-lead));
@@ -198,7 +224,7 @@ bool MarqueeView::blit()
         phase = 0;
         --source;
     }
-    const QSize size(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    const QSize size = m_surfaceRowSize;
     if (lead > 0 || source < 0 || source + size.width() > m_surfaceWidth)
         return false;
     const QPoint from(source, phase * size.height());

@@ -31,6 +31,8 @@ public:
     void start();
     void stop();
     bool isRunning() const;
+    // 1/60 s while shown; while hidden the copies move on a tick a second.
+    int tickInterval() const;
 
     // Never a target of clicks or hovers.
     QWidget* hitTest(const QPoint& point) const;
@@ -57,6 +59,7 @@ protected:
 
 private:
     void tick();
+    void setTickRate(bool shown);
     void layoutLabelsIfNeeded();
     double intrinsicLineHeight() const;
     void invalidateSurface();
@@ -75,6 +78,8 @@ private:
     x11::BlitSurface m_surface;
     bool m_surfaceDirty = true;
     int m_surfaceWidth = 0;
+    double m_surfaceRatio = 1.0;
+    QSize m_surfaceRowSize;
     QPoint m_lastBlit{-1, -1};
 };
 

@@ -21,10 +21,12 @@ OverlayPlacement OverlayPlacement::compute(const std::optional<ScreenGeometry>& 
     placement.outcome = Outcome::show;
     placement.frame = forcedFrame(*screen, thickness);
     placement.overlayHeight = placement.frame.height;
-    placement.message = "Computed overlay frame: x=" + shortestDecimal(placement.frame.x)
-        + ", y=" + shortestDecimal(placement.frame.y) + ", w=" + shortestDecimal(placement.frame.width)
-        + ", h=" + shortestDecimal(placement.frame.height) + " | menuBarHeight=" + shortestDecimal(placement.menuBarHeight)
-        + ", statusBarThickness=" + shortestDecimal(thickness) + ", overlayHeight=" + shortestDecimal(placement.overlayHeight);
+    placement.message = "Computed overlay frame: x=" + shortestDecimal(placement.frame.x) +
+                        ", y=" + shortestDecimal(placement.frame.y) + ", w=" + shortestDecimal(placement.frame.width) +
+                        ", h=" + shortestDecimal(placement.frame.height) +
+                        " | menuBarHeight=" + shortestDecimal(placement.menuBarHeight) +
+                        ", statusBarThickness=" + shortestDecimal(thickness) +
+                        ", overlayHeight=" + shortestDecimal(placement.overlayHeight);
     return placement;
 }
 

@@ -39,9 +39,8 @@ double referenceBottom()
 } // namespace
 
 OverlayWindowController::OverlayWindowController(std::shared_ptr<ServiceChecker> serviceChecker)
-    : m_statusView(new StatusView)
-    , m_window(std::make_unique<OverlayWindow>())
-    , m_container(new TransparentContainerView)
+    : m_statusView(new StatusView), m_window(std::make_unique<OverlayWindow>()),
+      m_container(new TransparentContainerView)
 {
     m_container->setContent(m_statusView);
     m_window->setContentView(m_container);
@@ -171,8 +170,8 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
 void OverlayWindowController::applyFrame(const PlacementRect& frame)
 {
     const PlacementRect qt = OverlayPlacement::flipped(frame, referenceBottom());
-    m_window->setGeometry(QRect(int(std::lround(qt.x)), int(std::lround(qt.y)), int(std::lround(qt.width)),
-                                int(std::lround(qt.height))));
+    m_window->setGeometry(
+        QRect(int(std::lround(qt.x)), int(std::lround(qt.y)), int(std::lround(qt.width)), int(std::lround(qt.height))));
     m_window->update();
 }
 
@@ -207,8 +206,8 @@ void OverlayWindowController::updateShapes()
     }
     m_window->setInputRects(std::move(clickable));
     if (m_container->opaqueBackdrop())
-        m_window->setBoundingRects(std::vector<QRect>{
-            QRect(m_container->mapTo(m_window.get(), m_container->plateRect().topLeft()), m_container->plateRect().size())});
+        m_window->setBoundingRects(std::vector<QRect>{QRect(
+            m_container->mapTo(m_window.get(), m_container->plateRect().topLeft()), m_container->plateRect().size())});
     else
         m_window->setBoundingRects(std::nullopt);
 }

@@ -16,10 +16,11 @@ std::string aggregateStatusSummary(const StatusSnapshot& snapshot, const Config&
     const std::string separator = "  \u2022  ";
     std::string line = config.svcHost() + ":" + std::to_string(config.svcPort()) + " " + mark(snapshot.svc.reachable);
     line += separator;
-    line += "k3s: " + config.quokkaHost() + " " + mark(snapshot.raspberry.reachable) + ", " + config.piHost() + " "
-        + mark(snapshot.pi.reachable);
+    line += "k3s: " + config.quokkaHost() + " " + mark(snapshot.raspberry.reachable) + ", " + config.piHost() + " " +
+            mark(snapshot.pi.reachable);
     line += separator;
-    line += "k3d " + config.localHost() + ":" + std::to_string(config.localPort()) + " " + mark(snapshot.local.reachable);
+    line +=
+        "k3d " + config.localHost() + ":" + std::to_string(config.localPort()) + " " + mark(snapshot.local.reachable);
     return line;
 }
 

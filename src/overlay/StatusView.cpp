@@ -18,15 +18,12 @@
 namespace kelvo {
 
 StatusView::StatusView(QWidget* parent)
-    : QWidget(parent)
-    , m_light1(new TrafficLight(this))
-    , m_light2(new TrafficLight(this))
-    , m_light3(new TrafficLight(this))
-    , m_timestampLabel(new QLabel(QStringLiteral("0000-00-00 00:00:00 +00:00"), this))
-    , m_marquee(new MarqueeView(this))
-    , m_maximizeButton(new QToolButton(this))
-    , m_timeFormatter(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ"))
-    , m_fullFormatter(DateFormatter::mediumDateTime())
+    : QWidget(parent), m_light1(new TrafficLight(this)), m_light2(new TrafficLight(this)),
+      m_light3(new TrafficLight(this)),
+      m_timestampLabel(new QLabel(QStringLiteral("0000-00-00 00:00:00 +00:00"), this)),
+      m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this)),
+      m_timeFormatter(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ")),
+      m_fullFormatter(DateFormatter::mediumDateTime())
 {
     QPalette dimmed = m_timestampLabel->palette();
     dimmed.setColor(QPalette::WindowText, overlayStyle::secondaryTextColor(palette()));
@@ -46,8 +43,8 @@ StatusView::StatusView(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->setSizeConstraint(QLayout::SetFixedSize);
-    for (QWidget* item : std::initializer_list<QWidget*>{m_light1, m_light2, m_light3, m_timestampLabel, m_marquee,
-                                                        m_maximizeButton})
+    for (QWidget* item :
+         std::initializer_list<QWidget*>{m_light1, m_light2, m_light3, m_timestampLabel, m_marquee, m_maximizeButton})
         row->addWidget(item, 0, Qt::AlignVCenter);
 
     connect(m_maximizeButton, &QToolButton::clicked, this, &StatusView::didTapMaximize);
@@ -100,7 +97,8 @@ void StatusView::updateLights()
 
     const auto now = std::chrono::system_clock::now();
     m_timestampLabel->setText(QString::fromStdString(m_timeFormatter.format(now)));
-    m_timestampLabel->setToolTip(QStringLiteral("Last updated: ") + QString::fromStdString(m_fullFormatter.format(now)));
+    m_timestampLabel->setToolTip(QStringLiteral("Last updated: ") +
+                                 QString::fromStdString(m_fullFormatter.format(now)));
 
     const std::string summary = kelvo::aggregateStatusSummary(status, m_checker->config());
     m_marquee->setText(summary);

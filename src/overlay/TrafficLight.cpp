@@ -15,8 +15,7 @@ bool isDarkPalette(const QPalette& palette)
 
 } // namespace
 
-TrafficLight::TrafficLight(QWidget* parent)
-    : QWidget(parent)
+TrafficLight::TrafficLight(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -15,8 +15,7 @@ constexpr int kPlateMargin = 10;
 
 } // namespace
 
-TransparentContainerView::TransparentContainerView(QWidget* parent)
-    : QWidget(parent)
+TransparentContainerView::TransparentContainerView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);

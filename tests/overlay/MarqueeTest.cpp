@@ -118,6 +118,26 @@ TEST(MarqueeViewTest, NewTextStartsCopiesAtZeroAndAtItsWidth)
     EXPECT_DOUBLE_EQ(marquee.labelY(), (25 - marquee.lineHeight()) * 0.5);
 }
 
+TEST(MarqueeViewTest, HiddenCopiesMoveOnASlowTickAndCatchUpWhenShown)
+{
+    MarqueeView marquee;
+    marquee.resize(300, 15);
+    marquee.setText("abc");
+    marquee.show();
+    EXPECT_EQ(marquee.tickInterval(), 17);
+    marquee.hide();
+    EXPECT_TRUE(marquee.isRunning());
+    EXPECT_EQ(marquee.tickInterval(), 1000);
+    const double before = marquee.ticker().x1();
+    const double hiddenAt = MarqueeView::mediaTime();
+    test::processEventsFor(100);
+    marquee.show();
+    EXPECT_EQ(marquee.tickInterval(), 17);
+    // Shown again, the copies stand where steady ticking would have put them.
+    const double moved = before - marquee.ticker().x1();
+    EXPECT_GE(moved, (MarqueeView::mediaTime() - hiddenAt - 0.05) * MarqueeTicker::speedPointsPerSec);
+}
+
 TEST(MarqueeViewTest, TimerFollowsTheWindowAndClicksPassThrough)
 {
     QWidget window;

@@ -22,17 +22,32 @@ TEST(OverlayPlacementTest, FramesAndTheirLogLines)
     };
     using O = OverlayPlacement::Outcome;
     const Case cases[] = {
-        {"25-point panel", screenWithTop(0, 1440, 900, 875), O::show, {0, 847, 1440, 28},
+        {"25-point panel",
+         screenWithTop(0, 1440, 900, 875),
+         O::show,
+         {0, 847, 1440, 28},
          "Computed overlay frame: x=0.0, y=847.0, w=1440.0, h=28.0 | menuBarHeight=25.0, statusBarThickness=22.0, "
          "overlayHeight=28.0"},
-        {"exactly 0.5 hides", screenWithTop(0, 1440, 900, 899.5), O::menuBarHidden, {},
+        {"exactly 0.5 hides",
+         screenWithTop(0, 1440, 900, 899.5),
+         O::menuBarHidden,
+         {},
          "Menu bar not visible (height≈0). Hiding overlay window."},
-        {"0.6 shows", screenWithTop(0, 1440, 900, 899.4), O::show, {0, 899.4 - 28, 1440, 28},
+        {"0.6 shows",
+         screenWithTop(0, 1440, 900, 899.4),
+         O::show,
+         {0, 899.4 - 28, 1440, 28},
          "Computed overlay frame: x=0.0, y=871.4, w=1440.0, h=28.0 | menuBarHeight=0.6000000000000227, "
          "statusBarThickness=22.0, overlayHeight=28.0"},
-        {"no panel", screenWithTop(0, 1440, 900, 900), O::menuBarHidden, {},
+        {"no panel",
+         screenWithTop(0, 1440, 900, 900),
+         O::menuBarHidden,
+         {},
          "Menu bar not visible (height≈0). Hiding overlay window."},
-        {"screen left of the origin", screenWithTop(-1280, 1280, 1024, 998), O::show, {-1280, 970, 1280, 28},
+        {"screen left of the origin",
+         screenWithTop(-1280, 1280, 1024, 998),
+         O::show,
+         {-1280, 970, 1280, 28},
          "Computed overlay frame: x=-1280.0, y=970.0, w=1280.0, h=28.0 | menuBarHeight=26.0, "
          "statusBarThickness=22.0, overlayHeight=28.0"},
         {"no screen", std::nullopt, O::noScreen, {}, "No main screen detected; ordering window out"},

@@ -14,8 +14,7 @@
 namespace kelvo::test {
 
 // Runs the event loop until the condition holds or a generous deadline passes.
-template <typename Condition>
-bool processEventsUntil(Condition condition, int deadlineMs = 10000)
+template <typename Condition> bool processEventsUntil(Condition condition, int deadlineMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -51,7 +50,7 @@ private:
 
 // A configuration with these endpoints, read through the properties file path.
 Config configWith(const std::string& svcHost, std::int64_t svcPort, const std::string& quokkaHost,
-                  std::int64_t quokkaPort, const std::string& piHost, std::int64_t piPort,
-                  const std::string& localHost, std::int64_t localPort);
+                  std::int64_t quokkaPort, const std::string& piHost, std::int64_t piPort, const std::string& localHost,
+                  std::int64_t localPort);
 
 } // namespace kelvo::test

@@ -1,5 +1,5 @@
-#include "overlay/OverlayWindow.h"
 #include "overlay/OverlayWindowController.h"
+#include "overlay/OverlayWindow.h"
 #include "overlay/StatusView.h"
 
 #include "OverlayTestSupport.h"
@@ -113,11 +113,11 @@ TEST(OverlayWindowControllerTest, ContextMenuListsSummaryRefreshAndQuit)
 
     controller.showOverlayNow();
     int refreshes = 0;
-    auto observation = NotificationCenter::defaultCenter().addObserver(
-        ServiceChecker::forceRefreshNotification, nullptr, [&](const Notification& n) {
-            EXPECT_EQ(n.object, nullptr);
-            ++refreshes;
-        });
+    auto observation = NotificationCenter::defaultCenter().addObserver(ServiceChecker::forceRefreshNotification,
+                                                                       nullptr, [&](const Notification& n) {
+                                                                           EXPECT_EQ(n.object, nullptr);
+                                                                           ++refreshes;
+                                                                       });
 
     MenuSeen seen;
     std::vector<std::string> messages;
@@ -143,7 +143,7 @@ TEST(OverlayWindowControllerTest, ContextMenuListsSummaryRefreshAndQuit)
         messages = log.messages();
     }
     EXPECT_EQ(messages, (std::vector<std::string>{"Enabling mouse events for context menu interaction",
-                                                        "Restoring click-through after context menu"}));
+                                                  "Restoring click-through after context menu"}));
     EXPECT_TRUE(controller.overlayWindow()->ignoresMouseEvents());
 }
 

@@ -1,6 +1,6 @@
+#include "overlay/StatusView.h"
 #include "overlay/MarqueeView.h"
 #include "overlay/StatusSummary.h"
-#include "overlay/StatusView.h"
 #include "overlay/TrafficLight.h"
 #include "overlay/TransparentContainerView.h"
 
@@ -66,9 +66,8 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     test::ReadyListener quokka;
     test::ClosedPort pi;
     test::ClosedPort local;
-    const Config config =
-        test::configWith("127.0.0.1", svc.port(), "127.0.0.1", quokka.port(), "127.0.0.1", pi.port(), "127.0.0.1",
-                         local.port());
+    const Config config = test::configWith("127.0.0.1", svc.port(), "127.0.0.1", quokka.port(), "127.0.0.1", pi.port(),
+                                           "127.0.0.1", local.port());
     ServiceChecker::Environment environment;
     environment.config = &config;
     auto checker = ServiceChecker::create(environment);
@@ -83,8 +82,8 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     EXPECT_EQ(strip.light2()->state(), TrafficLight::State::red);
 
     int rounds = 0;
-    auto observation = NotificationCenter::defaultCenter().addObserver(ServiceChecker::statusDidChangeNotification,
-                                                                       checker.get(), [&](const Notification&) { ++rounds; });
+    auto observation = NotificationCenter::defaultCenter().addObserver(
+        ServiceChecker::statusDidChangeNotification, checker.get(), [&](const Notification&) { ++rounds; });
     checker->start(30);
     ASSERT_TRUE(test::processEventsUntil([&] { return rounds > 0; }));
 
@@ -94,8 +93,9 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     EXPECT_EQ(strip.light1()->toolTip().toStdString(), checker->tooltipForSvc());
     EXPECT_EQ(strip.light2()->toolTip().toStdString(), checker->tooltipForAggregateK3s());
     EXPECT_EQ(strip.light3()->toolTip().toStdString(), checker->tooltipForLocal());
-    const std::string summary = "127.0.0.1:" + std::to_string(svc.port()) + " ✓  •  k3s: 127.0.0.1 ✓, 127.0.0.1 ✗  •  "
-        + "k3d 127.0.0.1:" + std::to_string(local.port()) + " ✗";
+    const std::string summary = "127.0.0.1:" + std::to_string(svc.port()) +
+                                " ✓  •  k3s: 127.0.0.1 ✓, 127.0.0.1 ✗  •  " +
+                                "k3d 127.0.0.1:" + std::to_string(local.port()) + " ✗";
     EXPECT_EQ(strip.aggregateStatusSummary(), summary);
     EXPECT_EQ(strip.marquee()->ticker().currentText(), summary);
     EXPECT_EQ(strip.marquee()->toolTip().toStdString(), summary);

@@ -58,8 +58,8 @@ std::vector<std::string> LogCapture::messages()
 }
 
 Config configWith(const std::string& svcHost, std::int64_t svcPort, const std::string& quokkaHost,
-                  std::int64_t quokkaPort, const std::string& piHost, std::int64_t piPort,
-                  const std::string& localHost, std::int64_t localPort)
+                  std::int64_t quokkaPort, const std::string& piHost, std::int64_t piPort, const std::string& localHost,
+                  std::int64_t localPort)
 {
     char pattern[] = "/tmp/kelvo-overlay-config.XXXXXX";
     const int fd = mkstemp(pattern);

@@ -25,7 +25,7 @@ int usableDepth(xcb_connection_t* conn, xcb_window_t window)
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
         if (it.data->depth == geometry->depth)
             return (it.data->bits_per_pixel == 32 && (geometry->depth == 24 || geometry->depth == 32)) ? geometry->depth
-                                                                                                         : 0;
+                                                                                                       : 0;
     }
     return 0;
 }
@@ -91,7 +91,7 @@ bool BlitSurface::upload(QWidget* window, const QImage& image)
 
 void BlitSurface::copyTo(const QPoint& source, const QSize& size, const QPoint& destination)
 {
-    if (!isReady() || m_connection != connection())
+    if (!isReady())
         return;
     xcb_copy_area(m_connection, m_pixmap, m_window, m_gc, static_cast<int16_t>(source.x()),
                   static_cast<int16_t>(source.y()), static_cast<int16_t>(destination.x()),

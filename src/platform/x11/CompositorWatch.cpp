@@ -25,15 +25,15 @@ int screenNumber()
 
 } // namespace
 
-CompositorWatch::CompositorWatch(QObject* parent)
-    : QObject(parent)
+CompositorWatch::CompositorWatch(QObject* parent) : QObject(parent)
 {
     xcb_connection_t* conn = connection();
     if (!conn)
         return;
     const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber());
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr),
+        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+                              nullptr),
         &std::free);
     if (!reply)
         return;

@@ -4,14 +4,13 @@
 
 #include <QCoreApplication>
 
-#include <xcb/xinput.h>
 #include <cstdlib>
 #include <memory>
+#include <xcb/xinput.h>
 
 namespace kelvo::x11 {
 
-PointerWatch::PointerWatch(QObject* parent)
-    : QObject(parent)
+PointerWatch::PointerWatch(QObject* parent) : QObject(parent)
 {
     xcb_connection_t* conn = connection();
     if (!conn)
@@ -50,7 +49,8 @@ void PointerWatch::select(bool rawMotion)
     // devices, which Qt also uses on the root window: keep its bits and change only ours.
     uint32_t mask = 0;
     std::unique_ptr<xcb_input_xi_get_selected_events_reply_t, decltype(&std::free)> selected(
-        xcb_input_xi_get_selected_events_reply(conn, xcb_input_xi_get_selected_events(conn, root), nullptr), &std::free);
+        xcb_input_xi_get_selected_events_reply(conn, xcb_input_xi_get_selected_events(conn, root), nullptr),
+        &std::free);
     if (selected) {
         for (auto it = xcb_input_xi_get_selected_events_masks_iterator(selected.get()); it.rem > 0;
              xcb_input_event_mask_next(&it)) {

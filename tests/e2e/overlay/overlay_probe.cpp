@@ -42,8 +42,8 @@ void say(const std::string& line)
 
 std::string rectText(const QRect& r)
 {
-    return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " "
-        + std::to_string(r.height());
+    return std::to_string(r.x()) + " " + std::to_string(r.y()) + " " + std::to_string(r.width()) + " " +
+           std::to_string(r.height());
 }
 
 QRect globalRect(const QWidget* widget)
@@ -54,11 +54,7 @@ QRect globalRect(const QWidget* widget)
 class Beneath : public QWidget
 {
 public:
-    Beneath()
-        : QWidget(nullptr, Qt::FramelessWindowHint)
-    {
-        setWindowTitle("beneath");
-    }
+    Beneath() : QWidget(nullptr, Qt::FramelessWindowHint) { setWindowTitle("beneath"); }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(200, 220, 240)); }
@@ -71,7 +67,8 @@ protected:
 
 kelvo::Config loopbackConfig(std::uint16_t svc, std::uint16_t quokka, std::uint16_t pi, std::uint16_t local)
 {
-    const auto file = std::filesystem::temp_directory_path() / ("kelvo-probe-" + std::to_string(getpid()) + ".properties");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("kelvo-probe-" + std::to_string(getpid()) + ".properties");
     {
         std::ofstream out(file);
         out << "svc.host=127.0.0.1\nsvc.port=" << svc << "\nk3s.quokka.host=127.0.0.1\nk3s.quokka.port=" << quokka
@@ -114,9 +111,8 @@ int main(int argc, char** argv)
     auto toggles = kelvo::NotificationCenter::defaultCenter().addObserver(
         kelvo::toggleModeNotification, nullptr, [](const kelvo::Notification&) { say("toggleMode"); });
     auto rounds = kelvo::NotificationCenter::defaultCenter().addObserver(
-        kelvo::ServiceChecker::statusDidChangeNotification, checker.get(), [](const kelvo::Notification&) {
-            say("round");
-        });
+        kelvo::ServiceChecker::statusDidChangeNotification, checker.get(),
+        [](const kelvo::Notification&) { say("round"); });
 
     // What the application does on screen changes while the strip is shown.
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -126,10 +122,10 @@ int main(int argc, char** argv)
 
     auto report = [&] {
         say("window " + std::to_string(controller.window()->winId()));
-        say("state visible=" + std::to_string(controller.isVisible())
-            + " ignores=" + std::to_string(controller.overlayWindow()->ignoresMouseEvents())
-            + " opaque=" + std::to_string(controller.containerView()->opaqueBackdrop())
-            + " blit=" + std::to_string(strip->marquee()->isBlitting()));
+        say("state visible=" + std::to_string(controller.isVisible()) +
+            " ignores=" + std::to_string(controller.overlayWindow()->ignoresMouseEvents()) +
+            " opaque=" + std::to_string(controller.containerView()->opaqueBackdrop()) +
+            " blit=" + std::to_string(strip->marquee()->isBlitting()));
         say("frame " + rectText(controller.window()->geometry()));
         say("button " + rectText(globalRect(strip->maximizeButton())));
         say("lamp1 " + rectText(globalRect(strip->light1())));
@@ -155,14 +151,14 @@ int main(int argc, char** argv)
         else if (line == "force")
             controller.showOverlayNow();
         else if (line == "tooltip")
-            say("tooltip visible=" + std::to_string(QToolTip::isVisible())
-                + " lamp1=" + std::to_string(QToolTip::text() == strip->light1()->toolTip() && QToolTip::isVisible())
-                + " text=" + QToolTip::text().simplified().toStdString());
+            say("tooltip visible=" + std::to_string(QToolTip::isVisible()) +
+                " lamp1=" + std::to_string(QToolTip::text() == strip->light1()->toolTip() && QToolTip::isVisible()) +
+                " text=" + QToolTip::text().simplified().toStdString());
         else if (line == "popup") {
             QWidget* popup = QApplication::activePopupWidget();
-            say(std::string("popup ") + (popup ? std::to_string(popup->actions().size()) + " "
-                                                     + popup->actions().value(0)->text().toStdString()
-                                               : std::string("none")));
+            say(std::string("popup ") +
+                (popup ? std::to_string(popup->actions().size()) + " " + popup->actions().value(0)->text().toStdString()
+                       : std::string("none")));
         } else if (line == "quit")
             QCoreApplication::quit();
         say("done " + line);

@@ -18,10 +18,13 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,9 +60,11 @@ inline long residentKiB()
 // Standard output goes into a pipe while this lives; a thread of its own reads the lines as
 // they come, checks that each is one whole log line, and follows the probes of every
 // host:port through their messages: attempting (1), then timeout (2), READY (3) or FAILED
-// (4), then finishOnce (6), then CANCELLED (5). Probes of one endpoint may overlap, so each
-// is a token that moves through those stages; a message with no token in the stage before
-// it is out of order. Anything that is no log line is passed on to standard error.
+// (4), then finishOnce (6) with the reason of that line, then CANCELLED (5). A READY or
+// FAILED may also come late, after the timeout has finished its probe. Probes of one
+// endpoint overlap and carry no name of their own, so a late line may be read either way:
+// every reading still possible is kept, and a line that fits none is out of order.
+// Anything that is no log line is passed on to standard error.
 class LogWatch
 {
 public:
@@ -97,7 +102,8 @@ public:
     // Probes started and not yet closed.
     int openProbes() const { return m_open.load(); }
     int probes() const { return m_probes.load(); }
-    int lateStates() const { return m_late.load(); }
+    // The most readings of one endpoint's probes held at once.
+    int widestReading() const { return m_widest.load(); }
     int orderFaults() const { return m_faults.load(); }
     int strayLines() const { return m_stray.load(); }
     std::string firstFault() const
@@ -112,12 +118,10 @@ public:
     }
 
 private:
-    struct Stages
-    {
-        int started = 0;
-        int decided = 0;
-        int finished = 0;
-    };
+    // Probes of one endpoint by stage: started, decided by timeout, by ready, by failure,
+    // and finished (closed ones are no longer counted).
+    using Stages = std::array<int, 5>;
+    enum { started, byTimeout, byReady, byFailure, finished };
 
     void read()
     {
@@ -185,67 +189,95 @@ private:
         if (!message.starts_with("tcpPing: "))
             return;
 
-        std::lock_guard lock(m_stagesMutex);
-        const auto stage = [&](std::string_view key) -> Stages& { return m_stages[std::string(key)]; };
+        const auto keyAfter = [&](std::string_view open, std::string_view close) {
+            return std::string(between(message, open, close));
+        };
+        // Each step maps one reading of the stages to its possible next readings.
+        std::string key;
+        std::function<void(const Stages&, std::vector<Stages>&)> step;
+        const auto move = [](int from, int to) {
+            return [from, to](const Stages& s, std::vector<Stages>& next) {
+                if (from >= 0 && s[from] == 0)
+                    return;
+                Stages t = s;
+                if (from >= 0)
+                    --t[from];
+                if (to >= 0)
+                    ++t[to];
+                next.push_back(t);
+            };
+        };
+        const auto decidedOrLate = [](int to) {
+            return [to](const Stages& s, std::vector<Stages>& next) {
+                if (s[started] > 0) {
+                    Stages t = s;
+                    --t[started], ++t[to];
+                    next.push_back(t);
+                }
+                if (s[finished] > 0)
+                    next.push_back(s);
+            };
+        };
         if (message.starts_with("tcpPing: attempting ")) {
-            ++stage(between(message, "attempting ", " timeout=")).started;
-            ++m_open;
+            key = keyAfter("attempting ", " timeout="), step = move(-1, started);
             ++m_probes;
+        } else if (message.starts_with("tcpPing: timeout reached for ")) {
+            key = keyAfter("reached for ", "; cancelling"), step = move(started, byTimeout);
+        } else if (message.starts_with("tcpPing: READY ")) {
+            key = keyAfter("READY ", " in "), step = decidedOrLate(byReady);
+        } else if (message.starts_with("tcpPing: FAILED ")) {
+            key = keyAfter("FAILED ", " \u2014 "), step = decidedOrLate(byFailure);
+        } else if (message.starts_with("tcpPing: finishOnce(")) {
+            key = keyAfter("finishOnce(", ") reason=");
+            const auto reason = message.substr(message.find(") reason=") + 9);
+            if (reason.starts_with("timeout "))
+                step = move(byTimeout, finished);
+            else if (reason.starts_with("ready "))
+                step = move(byReady, finished);
+            else if (reason.starts_with("failed "))
+                step = move(byFailure, finished);
+            else if (reason.starts_with("cancelled-before-finish "))
+                step = move(started, -1);
+        } else if (message.starts_with("tcpPing: CANCELLED ")) {
+            key = keyAfter("CANCELLED ", " after finish"), step = move(finished, -1);
+        }
+        if (key.empty() || !step) {
+            fault(message);
             return;
         }
-        std::string_view key;
-        bool timeoutLine = false;
-        if (message.starts_with("tcpPing: timeout reached for "))
-            key = between(message, "reached for ", "; cancelling"), timeoutLine = true;
-        else if (message.starts_with("tcpPing: READY "))
-            key = between(message, "READY ", " in ");
-        else if (message.starts_with("tcpPing: FAILED "))
-            key = between(message, "FAILED ", " \u2014 ");
-        if (!key.empty()) {
-            Stages& s = stage(key);
-            if (s.started > 0) {
-                --s.started, ++s.decided;
-            } else if (!timeoutLine && s.finished > 0) {
-                // A state already on its way when the timeout finished the probe: logged, no second end.
-                ++m_late;
-            } else {
-                fault(message);
-            }
+
+        std::lock_guard lock(m_stagesMutex);
+        auto& readings = m_readings.try_emplace(key, std::vector<Stages>{Stages{}}).first->second;
+        std::vector<Stages> next;
+        for (const auto& reading : readings)
+            step(reading, next);
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end()), next.end());
+        if (next.empty()) {
+            fault(message);
             return;
         }
-        if (message.starts_with("tcpPing: finishOnce(")) {
-            Stages& s = stage(between(message, "finishOnce(", ") reason="));
-            if (message.find(" reason=cancelled-before-finish ") != std::string_view::npos && s.started > 0) {
-                --s.started, --m_open;
-            } else if (s.decided > 0) {
-                --s.decided, ++s.finished;
-            } else {
-                fault(message);
-            }
-            return;
-        }
-        if (message.starts_with("tcpPing: CANCELLED ")) {
-            Stages& s = stage(between(message, "CANCELLED ", " after finish"));
-            if (s.finished > 0)
-                --s.finished, --m_open;
-            else
-                fault(message);
-            return;
-        }
-        fault(message);
+        const int before = open(readings.front());
+        readings = std::move(next);
+        m_open += open(readings.front()) - before;
+        m_widest = std::max<int>(m_widest, static_cast<int>(readings.size()));
     }
+
+    // Every reading of an endpoint counts the same probes as open.
+    static int open(const Stages& s) { return s[started] + s[byTimeout] + s[byReady] + s[byFailure] + s[finished]; }
 
     const bool m_keepMessages;
     int m_pipe[2] = {-1, -1};
     int m_saved = -1;
     std::thread m_reader;
-    std::atomic<int> m_begins{0}, m_completes{0}, m_open{0}, m_probes{0}, m_late{0}, m_faults{0}, m_stray{0};
+    std::atomic<int> m_begins{0}, m_completes{0}, m_open{0}, m_probes{0}, m_faults{0}, m_stray{0};
     std::atomic<long> m_lines{0};
     mutable std::mutex m_mutex;
     std::string m_firstFault;
     std::vector<std::string> m_messages;
     std::mutex m_stagesMutex;
-    std::map<std::string, Stages> m_stages;
+    std::map<std::string, std::vector<Stages>> m_readings;
+    std::atomic<int> m_widest{0};
 };
 
 class SoakRun
@@ -257,6 +289,7 @@ public:
         int timerRounds = 1000;
         double interval = 0.003;     // seconds between timer rounds; rounds overlap
         double probeTimeout = 0.03;  // what the hanging endpoint costs a round
+        int warmupBurst = 0;         // refresh requests at the end of the warm-up
         int burst = 500;             // refresh requests, posted back to back
         std::chrono::milliseconds deadline{60000}; // for every phase
     };
@@ -270,7 +303,7 @@ public:
         int burstAnnouncements = 0;
         int probes = 0;
         int openProbes = 0;
-        int lateStates = 0;
+        int widestReading = 0;
         int orderFaults = 0;
         std::string firstFault;
         int strayLines = 0;
@@ -293,31 +326,35 @@ public:
         int announcements = 0;
         auto observation = m_center.addObserver(ServiceChecker::statusDidChangeNotification, checker.get(),
                                                 [&](const Notification&) { ++announcements; });
-        // Quiet: every round begun has announced, every probe has closed, and so it stays.
-        const auto quiet = [&] {
-            return watch.begins() == announcements && watch.completes() == announcements && watch.openProbes() == 0;
-        };
-        const auto settle = [&] {
-            if (!m_loop.runUntil(quiet, options.deadline)) {
-                std::fprintf(stderr, "DBG begins %d completes %d ann %d open %d\n", watch.begins(), watch.completes(), announcements, watch.openProbes());
+        // Quiet: at least this many rounds have begun, each has announced, every probe has
+        // closed, and so it stays for a while.
+        const auto settle = [&](int rounds) {
+            const auto quiet = [&] {
+                return watch.begins() >= rounds && watch.begins() == announcements &&
+                       watch.completes() == announcements && watch.openProbes() == 0;
+            };
+            if (!m_loop.runUntil(quiet, options.deadline))
                 return false;
-            }
             m_loop.runFor(std::chrono::milliseconds(100));
-            std::fprintf(stderr, "DBG2 begins %d completes %d ann %d open %d\n", watch.begins(), watch.completes(), announcements, watch.openProbes());
             return quiet();
         };
-        // A start with an interval of decades gives one round at once and then none.
-        const auto stopTimer = [&] { checker->start(1e9); };
         const auto timerRounds = [&](int rounds) {
             const int until = announcements + rounds;
             checker->start(options.interval);
             const bool reached = m_loop.runUntil([&] { return announcements >= until; }, options.deadline);
-            stopTimer();
-            std::fprintf(stderr, "DBG3 reached %d\n", reached);
-            return reached && settle();
+            // An interval of decades: one more round at once, then none.
+            checker->start(1e9);
+            return reached && settle(watch.begins() + 1);
         };
 
-        bool ok = timerRounds(options.warmupRounds);
+        const auto burst = [&](int requests) {
+            const int before = announcements;
+            for (int i = 0; i < requests; ++i)
+                m_center.post(ServiceChecker::forceRefreshNotification);
+            return settle(before + requests);
+        };
+
+        bool ok = timerRounds(options.warmupRounds) && burst(options.warmupBurst);
         figures.fdsWarm = openDescriptors();
         figures.rssWarmKiB = residentKiB();
 
@@ -326,9 +363,7 @@ public:
         figures.rssAfterRoundsKiB = residentKiB();
 
         const int beforeBurst = announcements;
-        for (int i = 0; i < options.burst; ++i)
-            m_center.post(ServiceChecker::forceRefreshNotification);
-        ok = ok && settle();
+        ok = ok && burst(options.burst);
         figures.burstAnnouncements = announcements - beforeBurst;
         figures.fdsAfter = openDescriptors();
         figures.rssAfterKiB = residentKiB();
@@ -341,7 +376,7 @@ public:
         figures.announcements = announcements;
         figures.probes = watch.probes();
         figures.openProbes = watch.openProbes();
-        figures.lateStates = watch.lateStates();
+        figures.widestReading = watch.widestReading();
         figures.orderFaults = watch.orderFaults();
         figures.firstFault = watch.firstFault();
         figures.strayLines = watch.strayLines();

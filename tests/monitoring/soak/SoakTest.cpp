@@ -1,5 +1,6 @@
 // Runs with KELVOSTATUS_DEBUG=1 (see CMakeLists.txt). The full-size run is bench_SoakBench.
 
+#include "base/Debug.h"
 #include "monitoring/soak/SoakRun.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ namespace {
 
 TEST(Soak, OverlappingRoundsAndABurstAnnounceOnceEachAndLeaveNoDescriptorBehind)
 {
+    ASSERT_TRUE(Debug::isEnabled()) << "run with KELVOSTATUS_DEBUG=1";
     SoakRun soak;
     SoakRun::Options options;
     options.warmupRounds = 50;
@@ -27,6 +29,7 @@ TEST(Soak, OverlappingRoundsAndABurstAnnounceOnceEachAndLeaveNoDescriptorBehind)
     EXPECT_EQ(f.openProbes, 0);
     EXPECT_EQ(f.orderFaults, 0) << f.firstFault;
     EXPECT_EQ(f.strayLines, 0);
+    RecordProperty("widestReading", f.widestReading);
     EXPECT_NEAR(f.fdsAfterRounds, f.fdsWarm, 2);
     EXPECT_NEAR(f.fdsAfter, f.fdsWarm, 2);
     RecordProperty("rounds", f.begins);
