@@ -12,7 +12,8 @@ namespace {
 
 std::string endpointText(const std::string& host, std::uint16_t port)
 {
-    return host + ":" + std::to_string(port);
+    // A host with control characters must not break or colour its log line.
+    return printable(host) + ":" + std::to_string(port);
 }
 
 // A timeout that is negative or not a number fires at once; one beyond a century is capped,

@@ -24,6 +24,14 @@ class SystemResolver final : public Resolver
 public:
     void resolve(const std::string& host, std::uint16_t port, Callback callback) override
     {
+        // A NUL byte would cut the name short on its way into getaddrinfo, and control
+        // characters make no host name: refused here, without any lookup.
+        if (host.empty() || std::any_of(host.begin(), host.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            })) {
+            callback({}, EAI_NONAME);
+            return;
+        }
         // An address literal needs no lookup: getaddrinfo only parses it, without any I/O.
         Job job{host, port, std::move(callback)};
         if (lookUp(job, AI_NUMERICHOST) != EAI_NONAME)

@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -16,10 +20,26 @@ namespace {
 // windows down against a dead connection.
 kelvo::AppDelegate* appDelegate = nullptr;
 
+// Started with standard input, output or error closed, the first socket opened would take
+// that number, and log lines would go into it.
+void holdStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    holdStandardDescriptors();
     using kelvo::DisplayEnvironment;
     switch (DisplayEnvironment::choose()) {
     case DisplayEnvironment::Choice::none:

@@ -266,6 +266,29 @@ TEST(TcpConnection, SystemResolverFindsLocalhost)
     EXPECT_EQ(recorder.states(), (std::vector{State::preparing, State::ready, State::cancelled}));
 }
 
+// Names that no lookup could answer truthfully never reach getaddrinfo: a NUL byte would cut
+// "localhost\0.example" down to "localhost".
+TEST(TcpConnection, SystemResolverRefusesNamesWithControlCharacters)
+{
+    using namespace std::string_literals;
+    for (const std::string& host : {""s, "localhost\0.example"s, "local\nhost"s, "local\x7fhost"s}) {
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::optional<int> error;
+        std::size_t addresses = 0;
+        kelvo::Resolver::system()->resolve(host, 80, [&](std::vector<kelvo::ResolvedAddress> found, int eai) {
+            std::lock_guard lock(mutex);
+            addresses = found.size();
+            error = eai;
+            answered.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(answered.wait_for(lock, 10s, [&] { return error.has_value(); })) << host.size();
+        EXPECT_EQ(*error, EAI_NONAME) << host.size();
+        EXPECT_EQ(addresses, 0u);
+    }
+}
+
 // A queue destroyed while its connections are still connecting or still waiting for their
 // lookup: they let go of their handlers (and so of themselves), and a late answer is dropped.
 TEST(TcpConnection, OutlivedQueueReleasesItsConnections)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace kelvo::x11 {
 
@@ -97,7 +98,8 @@ bool KeyGrab::grab()
         return false;
     if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id); xkb && xkb->present)
         m_xkbFirstEvent = xkb->first_event;
-    if (!grabKeys())
+    KeySymbols symbols(m_connection);
+    if (!grabKeys(symbols.keycodes(m_keysym), numLockMask(m_connection, symbols)))
         return false;
     if (!m_filterInstalled && QCoreApplication::instance()) {
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -106,13 +108,12 @@ bool KeyGrab::grab()
     return true;
 }
 
-bool KeyGrab::grabKeys()
+bool KeyGrab::grabKeys(std::vector<xcb_keycode_t> keycodes, std::uint16_t numLock)
 {
-    KeySymbols symbols(m_connection);
-    m_keycodes = symbols.keycodes(m_keysym);
+    m_keycodes = std::move(keycodes);
     if (m_keycodes.empty())
         return false;
-    m_numLockMask = numLockMask(m_connection, symbols);
+    m_numLockMask = numLock;
     m_lockMask = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | m_numLockMask);
 
     // owner_events 0: a press always arrives on the root window, even while one of our own
@@ -164,8 +165,16 @@ void KeyGrab::regrab()
     m_regrabPending = false;
     if (!m_active)
         return;
+    // Look the key up before letting go, and keep the grabs while nothing moved: a switch to
+    // another keyboard (the first synthetic key, too) announces its keymap, mostly the same
+    // one, and a press that came between ungrab and grab would reach the focused window.
+    KeySymbols symbols(m_connection);
+    std::vector<xcb_keycode_t> keycodes = symbols.keycodes(m_keysym);
+    const std::uint16_t numLock = numLockMask(m_connection, symbols);
+    if (keycodes == m_keycodes && numLock == m_numLockMask)
+        return;
     ungrabKeys();
-    grabKeys();
+    grabKeys(std::move(keycodes), numLock);
 }
 
 bool KeyGrab::matches(const void* keyEvent) const

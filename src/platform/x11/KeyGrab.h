@@ -32,7 +32,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    bool grabKeys();
+    bool grabKeys(std::vector<xcb_keycode_t> keycodes, std::uint16_t numLock);
     void ungrabKeys();
     void scheduleRegrab();
     void regrab();

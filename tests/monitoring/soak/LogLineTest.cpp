@@ -19,7 +19,7 @@ namespace kelvo::test {
 namespace {
 
 // Enable once every log message with a host writes it through printable().
-TEST(LogLine, DISABLED_ControlCharactersInAHostStayInsideTheirLine)
+TEST(LogLine, ControlCharactersInAHostStayInsideTheirLine)
 {
     ASSERT_TRUE(Debug::isEnabled()) << "run with KELVOSTATUS_DEBUG=1";
     const std::string hosts[] = {"line\nfeed", "carriage\rreturn", "\x1B[2Jclear", "nul\0byte"s, "tab\tand\x7F"};
@@ -33,7 +33,8 @@ TEST(LogLine, DISABLED_ControlCharactersInAHostStayInsideTheirLine)
         const std::string endpoint = printable(host) + ":443";
         const std::string error = "DNS " + std::to_string(EAI_NONAME) + ": " + std::to_string(EAI_NONAME);
         expected.insert(expected.end(),
-                        {"tcpPing: attempting " + endpoint + " timeout=2.0s", "tcpPing: FAILED " + endpoint + " \u2014 " + error,
+                        {"tcpPing: attempting " + endpoint + " timeout=2.0s",
+                         "tcpPing: FAILED " + endpoint + " \u2014 " + error,
                          "tcpPing: finishOnce(" + endpoint + ") reason=failed ok=false ms=-1 err=" + error,
                          "tcpPing: CANCELLED " + endpoint + " after finish \u2014 ignoring"});
     }

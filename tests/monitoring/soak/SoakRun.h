@@ -69,8 +69,7 @@ class LogWatch
 {
 public:
     // With keepMessages, every log line's message is kept as well.
-    explicit LogWatch(bool keepMessages = false)
-        : m_keepMessages(keepMessages)
+    explicit LogWatch(bool keepMessages = false) : m_keepMessages(keepMessages)
     {
         std::fflush(stdout);
         if (::pipe(m_pipe) != 0)
@@ -287,10 +286,10 @@ public:
     {
         int warmupRounds = 50;
         int timerRounds = 1000;
-        double interval = 0.003;     // seconds between timer rounds; rounds overlap
-        double probeTimeout = 0.03;  // what the hanging endpoint costs a round
-        int warmupBurst = 0;         // refresh requests at the end of the warm-up
-        int burst = 500;             // refresh requests, posted back to back
+        double interval = 0.003;                   // seconds between timer rounds; rounds overlap
+        double probeTimeout = 0.03;                // what the hanging endpoint costs a round
+        int warmupBurst = 0;                       // refresh requests at the end of the warm-up
+        int burst = 500;                           // refresh requests, posted back to back
         std::chrono::milliseconds deadline{60000}; // for every phase
     };
 
@@ -342,9 +341,11 @@ public:
             const int until = announcements + rounds;
             checker->start(options.interval);
             const bool reached = m_loop.runUntil([&] { return announcements >= until; }, options.deadline);
+            // Counted before the restart: its round may begin before a later read.
+            const int begun = watch.begins();
             // An interval of decades: one more round at once, then none.
             checker->start(1e9);
-            return reached && settle(watch.begins() + 1);
+            return reached && settle(begun + 1);
         };
 
         const auto burst = [&](int requests) {
@@ -390,8 +391,9 @@ private:
         std::string pattern = (fs::temp_directory_path() / "kelvo-soak-XXXXXX").string();
         const fs::path dir = ::mkdtemp(pattern.data());
         std::ofstream(dir / "kelvo.properties")
-            << "svc.host=127.0.0.1\nsvc.port=" << m_ready.port() << "\nk3s.quokka.host=127.0.0.1\nk3s.quokka.port="
-            << m_closed.port() << "\nk3s.pi.host=127.0.0.1\nk3s.pi.port=" << m_hanging.port()
+            << "svc.host=127.0.0.1\nsvc.port=" << m_ready.port()
+            << "\nk3s.quokka.host=127.0.0.1\nk3s.quokka.port=" << m_closed.port()
+            << "\nk3s.pi.host=127.0.0.1\nk3s.pi.port=" << m_hanging.port()
             << "\nk3d.local.host=127.0.0.1\nk3d.local.port=" << m_otherReady.port() << "\n";
         Config config = Config::load(std::nullopt, dir / "kelvo.properties");
         fs::remove_all(dir);
