@@ -132,13 +132,14 @@ Config::Config()
 
 const Config& Config::shared()
 {
-    static const Config config = [] {
+    // Never destroyed: the checker's thread may still read it while exit() runs.
+    static const Config* config = [] {
         std::optional<std::filesystem::path> userFile;
         if (auto dir = paths::userConfigDir())
             userFile = *dir / "KelvoStatus" / "kelvo.properties";
-        return load(paths::resource("kelvo.properties"), userFile);
+        return new Config(load(paths::resource("kelvo.properties"), userFile));
     }();
-    return config;
+    return *config;
 }
 
 Config Config::load(const std::optional<std::filesystem::path>& resourceFile,

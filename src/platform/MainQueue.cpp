@@ -4,8 +4,10 @@ namespace kelvo {
 
 MainQueue& MainQueue::shared()
 {
-    static MainQueue queue;
-    return queue;
+    // Never destroyed: an exit() from inside the event loop runs static destructors while the
+    // checker's thread may still hand work over.
+    static MainQueue* queue = new MainQueue;
+    return *queue;
 }
 
 void MainQueue::setBackend(Backend backend)

@@ -84,8 +84,9 @@ void NotificationCenter::Observation::reset()
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed, so that a post from another thread during exit() finds it whole.
+    static NotificationCenter* center = new NotificationCenter;
+    return *center;
 }
 
 NotificationCenter::Observation NotificationCenter::addObserver(std::string_view name, const void* object,

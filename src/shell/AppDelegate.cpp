@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "base/Debug.h"
+#include "base/Format.h"
 #include "base/Notifications.h"
 #include "monitoring/ServiceChecker.h"
 #include "overlay/OverlayWindowController.h"
@@ -22,6 +23,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace kelvo {
@@ -36,6 +40,33 @@ void log(std::string_view message)
 // How long the delegate keeps the splash controller; the splash closes itself earlier.
 constexpr int splashReleaseMs = 6000;
 constexpr double refreshInterval = 30.0;
+constexpr double shortestTestInterval = 0.1;
+
+// Test hook, not a user option: the whole-program soak and budget benchmarks and the
+// end-to-end hardening tests set KELVOSTATUS_TEST_REFRESH_INTERVAL (seconds, 0.1 to 30) to get
+// rounds faster than the real 30 s. Unset or anything else: 30 s.
+double checkerInterval()
+{
+    const char* value = std::getenv("KELVOSTATUS_TEST_REFRESH_INTERVAL");
+    if (!value)
+        return refreshInterval;
+    // from_chars: the same reading whatever the locale Qt has set.
+    const std::string_view text(value);
+    double seconds = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
+        seconds < shortestTestInterval || seconds > refreshInterval)
+        return refreshInterval;
+    return seconds;
+}
+
+// "30" for whole seconds, else the shortest decimal ("0.5").
+std::string secondsText(double seconds)
+{
+    if (seconds == std::floor(seconds))
+        return std::to_string(static_cast<long long>(seconds));
+    return shortestDecimal(seconds);
+}
 
 } // namespace
 
@@ -142,8 +173,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     observeSystemChanges();
 
-    log("Starting ServiceChecker timer (interval: 30s)");
-    m_serviceChecker->start(refreshInterval);
+    const double interval = checkerInterval();
+    dlog([interval] { return "Starting ServiceChecker timer (interval: " + secondsText(interval) + "s)"; });
+    m_serviceChecker->start(interval);
 
     QTimer::singleShot(splashReleaseMs, this, [self] {
         if (self)
