@@ -2,7 +2,6 @@
 
 #include "platform/x11/XcbConnection.h"
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -11,17 +10,6 @@ namespace kelvo::x11 {
 namespace {
 
 constexpr int kPollIntervalMs = 1000;
-
-int screenNumber()
-{
-    char* host = nullptr;
-    int display = 0;
-    int screen = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screen))
-        screen = 0;
-    std::free(host);
-    return screen;
-}
 
 } // namespace
 

@@ -15,18 +15,23 @@ xcb_connection_t* connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_window_t rootWindow()
+int screenNumber()
 {
-    xcb_connection_t* c = connection();
-    if (!c)
-        return 0;
-    // Qt opened the display named by DISPLAY; its screen number picks the root.
     char* host = nullptr;
     int display = 0;
     int screen = 0;
     if (!xcb_parse_display(nullptr, &host, &display, &screen))
         screen = 0;
     std::free(host);
+    return screen;
+}
+
+xcb_window_t rootWindow()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    const int screen = screenNumber();
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screen && it.rem > 1; ++i)
         xcb_screen_next(&it);

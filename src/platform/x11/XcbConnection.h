@@ -8,6 +8,8 @@
 namespace kelvo::x11 {
 
 xcb_connection_t* connection();
+// The screen number in DISPLAY, the one Qt opened; 0 when it names none.
+int screenNumber();
 // The root window of Qt's default screen; 0 without a connection.
 xcb_window_t rootWindow();
 
