@@ -81,6 +81,8 @@ scrolls() { [ "$(crop_sum "$shot")" != "$(crop_sum "$work/later.png")" ]; }
 check "the summary scrolls" scrolls
 has_text() { [ "$(colours "$shot" "${mw}x${mh}+${mx}+${my}" | wc -l)" -gt 4 ]; }
 check "the marquee shows text" has_text
+# Asked again now: right after a new text the copy is remade on the next tick.
+ask report
 check "ticks are server-side copies" [ "$(last state | grep -c 'blit=1')" = 1 ]
 
 # Clicks beside the button reach the window beneath; the button takes its own.
