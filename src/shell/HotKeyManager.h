@@ -15,7 +15,7 @@ namespace kelvo {
 class HotKeyManager
 {
 public:
-    // The hot-key modifier bits, as the original platform numbers them.
+    // Modifier bits of a hot-key registration: command 0x100, shift 0x200, option 0x800.
     struct Modifiers
     {
         std::uint32_t rawValue = 0;
@@ -44,7 +44,7 @@ public:
         constexpr bool operator==(const Modifiers&) const = default;
     };
 
-    // A key by its virtual key code on the original platform's ANSI layout.
+    // A key by its layout-independent key code (35 is p).
     class Key
     {
     public:

@@ -101,6 +101,7 @@ bool KeyGrab::grab()
     KeySymbols symbols(m_connection);
     if (!grabKeys(symbols.keycodes(m_keysym), numLockMask(m_connection, symbols)))
         return false;
+    m_wanted = true;
     if (!m_filterInstalled && QCoreApplication::instance()) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filterInstalled = true;
@@ -163,7 +164,7 @@ void KeyGrab::scheduleRegrab()
 void KeyGrab::regrab()
 {
     m_regrabPending = false;
-    if (!m_active)
+    if (!m_wanted)
         return;
     // Look the key up before letting go, and keep the grabs while nothing moved: a switch to
     // another keyboard (the first synthetic key, too) announces its keymap, mostly the same
@@ -171,7 +172,7 @@ void KeyGrab::regrab()
     KeySymbols symbols(m_connection);
     std::vector<xcb_keycode_t> keycodes = symbols.keycodes(m_keysym);
     const std::uint16_t numLock = numLockMask(m_connection, symbols);
-    if (keycodes == m_keycodes && numLock == m_numLockMask)
+    if (m_active && keycodes == m_keycodes && numLock == m_numLockMask)
         return;
     ungrabKeys();
     grabKeys(std::move(keycodes), numLock);
@@ -189,19 +190,19 @@ bool KeyGrab::matches(const void* keyEvent) const
 
 bool KeyGrab::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (!m_active || eventType != "xcb_generic_event_t")
+    if (!m_wanted || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const std::uint8_t type = event->response_type & 0x7f;
     switch (type) {
     case XCB_KEY_PRESS:
-        if (!matches(event))
+        if (!m_active || !matches(event))
             return false;
         if (m_onPress)
             m_onPress();
         return true;
     case XCB_KEY_RELEASE:
-        return matches(event);
+        return m_active && matches(event);
     case XCB_MAPPING_NOTIFY: {
         const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
         if (mapping->request == XCB_MAPPING_KEYBOARD || mapping->request == XCB_MAPPING_MODIFIER)

@@ -48,6 +48,7 @@ private:
     std::uint16_t m_lockMask = 0;
     std::uint8_t m_xkbFirstEvent = 0;
     bool m_filterInstalled = false;
+    bool m_wanted = false; // grab() succeeded: mapping changes re-grab, also after a time without the key
     bool m_active = false;
     bool m_regrabPending = false;
     QObject m_context; // receiver of the deferred re-grab; destroyed with the grab

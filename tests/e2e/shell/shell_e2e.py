@@ -342,8 +342,22 @@ def scenario(app, apps, listeners, config_home):
     overlay = desk.info(desk.overlay)
     check((overlay["x"], overlay["y"], overlay["w"], overlay["h"]) == (0, area[1], 1440, 28),
           f"overlay right under the panel: {overlay}, work area {area}")
-    check("_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(), "accessory: window not listed in the taskbar")
     screenshot("status-bar-mode")
+
+    # The tray's window toggle shows the window without a full switch, so the policy stays
+    # accessory: the window is up but not listed in the taskbar. (A withdrawn window's state is
+    # the window manager's to drop, so it is looked at while mapped.) The hot key then makes the
+    # switch to status-bar mode whole again.
+    desk.click(desk.tray, 12, 12, button=3)
+    wait_until(lambda: desk.menus(), "the tray menu")
+    key("Down", "Down", "Return")
+    desk.wait_mapped(desk.main, True, "main window shown from the tray menu")
+    wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(),
+               "accessory: the window not listed in the taskbar")
+    before = counts(app)
+    key("ctrl+alt+shift+p")
+    expect_switch(app, before, TO_STATUS_BAR, TO_APP_WINDOW)
+    desk.wait_mapped(desk.overlay, True, "overlay")
 
     # Other combinations do nothing.
     before = counts(app)
@@ -480,6 +494,20 @@ def scenario(app, apps, listeners, config_home):
     finally:
         run("xmodmap", "-e", f"keycode {keycode_p} = p P", "-e", f"keycode {spare} =")
     time.sleep(0.5)
+    before = counts(app)
+    key("ctrl+alt+shift+p")
+    expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
+
+    # A while without any key for p: once p is back, so is the grab.
+    run("xmodmap", "-e", f"keycode {keycode_p} =")
+    try:
+        time.sleep(0.5)
+    finally:
+        run("xmodmap", "-e", f"keycode {keycode_p} = p P")
+    time.sleep(0.5)
+    before = counts(app)
+    key("ctrl+alt+shift+p")
+    expect_switch(app, before, TO_STATUS_BAR, TO_APP_WINDOW)
     before = counts(app)
     key("ctrl+alt+shift+p")
     expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
