@@ -53,7 +53,7 @@ void MarqueeView::setText(const std::string& text)
     m_staticText.setText(string);
     m_staticText.prepare(QTransform(), m_font);
     m_textWidth = QFontMetricsF(m_font).horizontalAdvance(string);
-    m_labelY = (height() - intrinsicLineHeight()) * 0.5;
+    m_labelY = (height() - m_lineHeight) * 0.5;
     m_ticker.placeCopies(m_textWidth);
     invalidateSurface();
     update();
@@ -146,7 +146,7 @@ void MarqueeView::resizeEvent(QResizeEvent* event)
 
 void MarqueeView::layoutLabelsIfNeeded()
 {
-    m_labelY = (height() - intrinsicLineHeight()) * 0.5;
+    m_labelY = (height() - m_lineHeight) * 0.5;
     m_ticker.layout(m_textWidth);
 }
 

@@ -4,20 +4,36 @@
 
 namespace kelvo::overlayStyle {
 
+namespace {
+
+QFont sized(QFontDatabase::SystemFont kind, int pixelSize, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(kind);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+QFont systemFont(int pixelSize, QFont::Weight weight)
+{
+    return sized(QFontDatabase::GeneralFont, pixelSize, weight);
+}
+
+QFont monospacedFont(int pixelSize, QFont::Weight weight)
+{
+    return sized(QFontDatabase::FixedFont, pixelSize, weight);
+}
+
 QFont smallMonospacedFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(smallFontPixelSize);
-    font.setWeight(QFont::Normal);
-    return font;
+    return monospacedFont(smallFontPixelSize);
 }
 
 QFont smallSystemFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(smallFontPixelSize);
-    font.setWeight(QFont::Normal);
-    return font;
+    return systemFont(smallFontPixelSize);
 }
 
 QColor secondaryTextColor(const QPalette& palette)

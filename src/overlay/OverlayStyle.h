@@ -1,6 +1,6 @@
 #pragma once
 
-// Fonts and colours shared by the strip's views.
+// Fonts and colours shared by the strip's views and the program's windows.
 
 #include <QColor>
 #include <QFont>
@@ -10,6 +10,10 @@ namespace kelvo::overlayStyle {
 
 // The size of small controls' text, in logical pixels.
 inline constexpr int smallFontPixelSize = 11;
+
+// The desktop's proportional and fixed-pitch fonts at a size in logical pixels.
+QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+QFont monospacedFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 QFont smallMonospacedFont();
 // The proportional system font at the small size (its digits have equal widths).

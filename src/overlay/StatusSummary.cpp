@@ -2,25 +2,22 @@
 
 namespace kelvo {
 
-namespace {
-
-const char* mark(bool reachable)
+const char* reachabilityMark(bool reachable)
 {
     return reachable ? "\u2713" : "\u2717";
 }
 
-} // namespace
-
 std::string aggregateStatusSummary(const StatusSnapshot& snapshot, const Config& config)
 {
     const std::string separator = "  \u2022  ";
-    std::string line = config.svcHost() + ":" + std::to_string(config.svcPort()) + " " + mark(snapshot.svc.reachable);
+    std::string line =
+        config.svcHost() + ":" + std::to_string(config.svcPort()) + " " + reachabilityMark(snapshot.svc.reachable);
     line += separator;
-    line += "k3s: " + config.quokkaHost() + " " + mark(snapshot.raspberry.reachable) + ", " + config.piHost() + " " +
-            mark(snapshot.pi.reachable);
+    line += "k3s: " + config.quokkaHost() + " " + reachabilityMark(snapshot.raspberry.reachable) + ", " +
+            config.piHost() + " " + reachabilityMark(snapshot.pi.reachable);
     line += separator;
-    line +=
-        "k3d " + config.localHost() + ":" + std::to_string(config.localPort()) + " " + mark(snapshot.local.reachable);
+    line += "k3d " + config.localHost() + ":" + std::to_string(config.localPort()) + " " +
+            reachabilityMark(snapshot.local.reachable);
     return line;
 }
 

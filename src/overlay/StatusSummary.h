@@ -1,6 +1,7 @@
 #pragma once
 
-// The one-line summary of every endpoint that the strip's marquee scrolls.
+// The one-line summary of every endpoint that the strip's marquee scrolls, and the pieces of
+// text that the application panel shares with the strip.
 
 #include "base/Config.h"
 #include "monitoring/ServiceChecker.h"
@@ -9,6 +10,12 @@
 #include <string_view>
 
 namespace kelvo {
+
+// The time of a view's last update: "2024-05-01 13:45:12 +02:00", "Z" for UTC.
+inline constexpr const char* timestampPattern = "yyyy-MM-dd HH:mm:ss ZZZZZ";
+
+// "✓" for a reachable endpoint, "✗" for an unreachable one.
+const char* reachabilityMark(bool reachable);
 
 // What an unbound strip shows.
 inline constexpr std::string_view noStatusSummary = "No status";

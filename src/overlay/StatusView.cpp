@@ -22,7 +22,7 @@ StatusView::StatusView(QWidget* parent)
       m_light3(new TrafficLight(this)),
       m_timestampLabel(new QLabel(QStringLiteral("0000-00-00 00:00:00 +00:00"), this)),
       m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this)),
-      m_timeFormatter(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ")),
+      m_timeFormatter(DateFormatter::withPattern(timestampPattern)),
       m_fullFormatter(DateFormatter::mediumDateTime())
 {
     QPalette dimmed = m_timestampLabel->palette();

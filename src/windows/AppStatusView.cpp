@@ -1,12 +1,12 @@
 #include "windows/AppStatusView.h"
 
 #include "overlay/OverlayStyle.h"
+#include "overlay/StatusSummary.h"
 #include "overlay/TrafficLight.h"
 #include "windows/ElidedLabel.h"
 #include "windows/StatusRows.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,13 +27,6 @@ constexpr int timestampGap = 12;
 // The regular control size, in logical pixels like the strip's small size.
 constexpr int regularFontPixelSize = 13;
 
-QFont regularFont()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(regularFontPixelSize);
-    return font;
-}
-
 QWidget* row(TrafficLight* light, ElidedLabel* label)
 {
     auto* widget = new QWidget;
@@ -51,7 +44,7 @@ AppStatusView::AppStatusView(QWidget* parent)
     : QWidget(parent), m_lightSvc(new TrafficLight), m_lightK3s(new TrafficLight), m_lightLocal(new TrafficLight),
       m_labelSvc(new ElidedLabel), m_labelK3s(new ElidedLabel), m_labelLocal(new ElidedLabel),
       m_timestampLabel(new QLabel(QString::fromUtf8(timestampPlaceholder))), m_rows(new QWidget(this)),
-      m_timeFormatter(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ"))
+      m_timeFormatter(DateFormatter::withPattern(timestampPattern))
 {
     m_lightSvc->setObjectName("lightSvc");
     m_lightK3s->setObjectName("lightK3s");
@@ -67,7 +60,7 @@ AppStatusView::AppStatusView(QWidget* parent)
     m_timestampLabel->setForegroundRole(QPalette::PlaceholderText);
 
     for (ElidedLabel* label : {m_labelSvc, m_labelK3s, m_labelLocal})
-        label->setFont(regularFont());
+        label->setFont(overlayStyle::systemFont(regularFontPixelSize));
 
     auto* rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);

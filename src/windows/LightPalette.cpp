@@ -1,5 +1,7 @@
 #include "windows/LightPalette.h"
 
+#include "overlay/OverlayStyle.h"
+
 namespace kelvo {
 
 QPalette lightPalette()
@@ -18,7 +20,8 @@ QPalette lightPalette()
     palette.setColor(QPalette::Highlight, QColor(0x30, 0x7c, 0xd6));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(0x1a, 0x62, 0xc9));
-    palette.setColor(QPalette::PlaceholderText, QColor(0, 0, 0, 128));
+    // Secondary labels (the panel's timestamp, the splash's notice) show this role.
+    palette.setColor(QPalette::PlaceholderText, overlayStyle::secondaryTextColor(palette));
     const QColor disabled(0, 0, 0, 64);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabled);

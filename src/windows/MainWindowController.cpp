@@ -65,11 +65,11 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
     content->addLayout(buttons, 1, 0, Qt::AlignLeft | Qt::AlignBottom);
     content->setRowStretch(0, 1);
 
+    // The content keeps its size: the window is not resized by the user or by its layout.
     const QSize size(contentWidth, contentHeight);
+    window->setFixedSize(size);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
-    else
-        window->resize(size);
     x11::setSticky(window, true);
 
     m_statusView->bindTo(std::move(serviceChecker));

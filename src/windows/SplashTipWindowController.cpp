@@ -1,5 +1,6 @@
 #include "windows/SplashTipWindowController.h"
 
+#include "overlay/OverlayStyle.h"
 #include "platform/Paths.h"
 #include "platform/x11/WindowHints.h"
 #include "windows/LightPalette.h"
@@ -8,7 +9,6 @@
 #include <QBuffer>
 #include <QEvent>
 #include <QFile>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMovie>
@@ -28,22 +28,6 @@ constexpr int counterLeading = 6;
 constexpr int counterBottom = 4;
 constexpr int counterWidth = 120;
 constexpr int tickMilliseconds = 100;
-
-QFont tipFont()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(14);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont counterFont()
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(10);
-    font.setWeight(QFont::Normal);
-    return font;
-}
 
 } // namespace
 
@@ -76,7 +60,7 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
     m_imageView->setGeometry(inset, inset, contentWidth, pictureHeight);
 
     m_tipLabel->setObjectName("splashTip");
-    m_tipLabel->setFont(tipFont());
+    m_tipLabel->setFont(overlayStyle::systemFont(14, QFont::DemiBold));
     m_tipLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_tipLabel->setWordWrap(true);
     const int tipHeight = std::min(m_tipLabel->heightForWidth(contentWidth),
@@ -84,7 +68,7 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
     m_tipLabel->setGeometry(inset, inset + pictureHeight + tipGap, contentWidth, tipHeight);
 
     m_counterLabel->setObjectName("splashCounter");
-    m_counterLabel->setFont(counterFont());
+    m_counterLabel->setFont(overlayStyle::monospacedFont(10));
     m_counterLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette counterPalette = palette;
     counterPalette.setColor(QPalette::WindowText, QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.85f));

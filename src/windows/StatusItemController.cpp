@@ -1,9 +1,9 @@
 #include "windows/StatusItemController.h"
 
+#include "overlay/OverlayStyle.h"
 #include "windows/StatusItemMenu.h"
 
 #include <QCursor>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -24,10 +24,8 @@ QPixmap letterPixmap(int size)
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
 
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = overlayStyle::monospacedFont(std::max(8, size * 9 / 10), QFont::Bold);
     font.setStyleHint(QFont::Monospace);
-    font.setBold(true);
-    font.setPixelSize(std::max(8, size * 9 / 10));
     font.setHintingPreference(QFont::PreferFullHinting);
     const QString letter = QStringLiteral("K");
     const QRect glyph = QFontMetrics(font).tightBoundingRect(letter);

@@ -1,15 +1,11 @@
 #include "windows/StatusRows.h"
 
 #include "base/Config.h"
+#include "overlay/StatusSummary.h"
 
 namespace kelvo {
 
 namespace {
-
-const char* mark(bool reachable)
-{
-    return reachable ? "\u2713" : "\u2717";
-}
 
 std::string latencyPart(std::int64_t latency)
 {
@@ -18,8 +14,8 @@ std::string latencyPart(std::int64_t latency)
 
 std::string endpointText(const char* name, const std::string& host, std::int64_t port, const EndpointResult& result)
 {
-    return std::string(name) + ": " + host + ":" + std::to_string(port) + " " + mark(result.reachable) + " " +
-           latencyPart(result.latency);
+    return std::string(name) + ": " + host + ":" + std::to_string(port) + " " + reachabilityMark(result.reachable) +
+           " " + latencyPart(result.latency);
 }
 
 } // namespace
@@ -36,8 +32,8 @@ StatusRows statusRows(const StatusSnapshot& status, const RowAddresses& addresse
     rows.svc = {endpointLight(status.svc.reachable),
                 endpointText("svc", addresses.svcHost, addresses.svcPort, status.svc)};
     rows.k3s = {clusterLight(status.raspberry.reachable, status.pi.reachable),
-                "k3s: " + addresses.quokkaHost + " " + mark(status.raspberry.reachable) + ", " + addresses.piHost +
-                    " " + mark(status.pi.reachable)};
+                "k3s: " + addresses.quokkaHost + " " + reachabilityMark(status.raspberry.reachable) + ", " +
+                    addresses.piHost + " " + reachabilityMark(status.pi.reachable)};
     rows.local = {endpointLight(status.local.reachable),
                   endpointText("local", addresses.localHost, addresses.localPort, status.local)};
     return rows;

@@ -40,6 +40,8 @@ TEST(MainWindowController, BuildsTheWindowHiddenWithPanelAndButtons)
     EXPECT_FALSE(f.controller.isVisible());
     EXPECT_EQ(window->windowTitle(), "KelvoStatus");
     EXPECT_EQ(window->size(), QSize(720, 420));
+    EXPECT_EQ(window->minimumSize(), QSize(720, 420));
+    EXPECT_EQ(window->maximumSize(), QSize(720, 420));
 
     f.controller.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
