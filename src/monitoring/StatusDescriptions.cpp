@@ -19,9 +19,10 @@ std::string endpointText(const std::string& host, std::int64_t port, const Endpo
 
 std::string nodeLine(const std::string& host, const EndpointResult& result)
 {
+    const std::string marked = host + " " + reachabilityMark(result.reachable);
     if (result.reachable)
-        return host + " \u2713 (" + std::to_string(result.latency) + " ms)";
-    std::string line = host + " \u2717";
+        return marked + " (" + std::to_string(result.latency) + " ms)";
+    std::string line = marked;
     if (result.error)
         line += " \u2014 " + *result.error;
     return line;
@@ -41,6 +42,11 @@ const char* overallWord(Light light)
 }
 
 } // namespace
+
+const char* reachabilityMark(bool reachable)
+{
+    return reachable ? "\u2713" : "\u2717";
+}
 
 std::string svcTooltip(const StatusSnapshot& results, const Config& config)
 {

@@ -9,6 +9,9 @@
 
 namespace kelvo {
 
+// "✓" for a reachable endpoint, "✗" for an unreachable one: the mark every status text uses.
+const char* reachabilityMark(bool reachable);
+
 // "host:port  —  reachable (N ms)", or "host:port  —  unreachable" with an "\nError: …" line.
 std::string svcTooltip(const StatusSnapshot& results, const Config& config);
 // "k3s aggregate — overall: <colour>", then one line per node, quokka first.

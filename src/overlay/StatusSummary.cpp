@@ -2,11 +2,6 @@
 
 namespace kelvo {
 
-const char* reachabilityMark(bool reachable)
-{
-    return reachable ? "\u2713" : "\u2717";
-}
-
 std::string aggregateStatusSummary(const StatusSnapshot& snapshot, const Config& config)
 {
     const std::string separator = "  \u2022  ";

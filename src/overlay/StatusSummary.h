@@ -5,6 +5,7 @@
 
 #include "base/Config.h"
 #include "monitoring/ServiceChecker.h"
+#include "monitoring/StatusDescriptions.h"
 
 #include <string>
 #include <string_view>
@@ -13,9 +14,6 @@ namespace kelvo {
 
 // The time of a view's last update: "2024-05-01 13:45:12 +02:00", "Z" for UTC.
 inline constexpr const char* timestampPattern = "yyyy-MM-dd HH:mm:ss ZZZZZ";
-
-// "✓" for a reachable endpoint, "✗" for an unreachable one.
-const char* reachabilityMark(bool reachable);
 
 // What an unbound strip shows.
 inline constexpr std::string_view noStatusSummary = "No status";
