@@ -125,21 +125,4 @@ void StatusItemController::showMenu()
     m_menu->popup(at);
 }
 
-void StatusItemController::toggleStatusBar()
-{
-    call(m_actions.onToggleStatusBar);
-}
-void StatusItemController::toggleAppWindow()
-{
-    call(m_actions.onToggleAppWindow);
-}
-void StatusItemController::refreshNow()
-{
-    call(m_actions.onRefresh);
-}
-void StatusItemController::quitApp()
-{
-    call(m_actions.onQuit);
-}
-
 } // namespace kelvo

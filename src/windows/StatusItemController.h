@@ -36,11 +36,9 @@ public:
     // The flags only choose the menu's titles, from the next time it opens.
     void setState(bool statusBarVisible, bool appWindowVisible);
 
+    // Anything but the context request is a left click; the context request opens the menu,
+    // whose items call the matching callback themselves.
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
-    void toggleStatusBar();
-    void toggleAppWindow();
-    void refreshNow();
-    void quitApp();
 
     // The "K" at the tray's usual icon sizes, each drawn at its own size.
     static QIcon icon();
