@@ -18,14 +18,9 @@ CompositorWatch::CompositorWatch(QObject* parent) : QObject(parent)
     xcb_connection_t* conn = connection();
     if (!conn)
         return;
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(name.size()), name.c_str()),
-                              nullptr),
-        &std::free);
-    if (!reply)
+    m_selection = atom("_NET_WM_CM_S" + std::to_string(screenNumber()));
+    if (m_selection == XCB_ATOM_NONE)
         return;
-    m_selection = reply->atom;
     m_active = queryOwner();
     m_poll.setTimerType(Qt::VeryCoarseTimer);
     m_poll.setInterval(kPollIntervalMs);

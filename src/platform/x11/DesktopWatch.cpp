@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace kelvo::x11 {
@@ -35,20 +34,17 @@ DesktopWatch::DesktopWatch(std::function<void()> onChange) : m_onChange(std::mov
     const xcb_window_t root = rootWindow();
     if (!c || !root)
         return;
-    constexpr const char* name = "_NET_CURRENT_DESKTOP";
-    ReplyPtr<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
+    const xcb_atom_t property = atom("_NET_CURRENT_DESKTOP");
     ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr), &std::free);
-    if (!atom || !attributes)
+    if (property == XCB_ATOM_NONE || !attributes)
         return;
     // Add to the root's event mask rather than replace what Qt selected there for itself.
     const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
     m_root = root;
-    m_atom = atom->atom;
+    m_atom = property;
     m_current = currentDesktop();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }

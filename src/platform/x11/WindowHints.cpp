@@ -9,7 +9,6 @@
 #include <QWindow>
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -21,15 +20,6 @@ constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 constexpr std::uint32_t stateRemove = 0;
 constexpr std::uint32_t stateAdd = 1;
 constexpr std::uint32_t sourceApplication = 1;
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return result;
-}
 
 std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
 {
@@ -130,13 +120,13 @@ public:
         if (!window)
             return;
         const bool mapped = isMapped(c, window);
-        const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
+        const xcb_atom_t netWmState = atom("_NET_WM_STATE");
         if (sticky) {
-            const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
-            applyState(c, window, mapped, netWmState, atom(c, "_NET_WM_STATE_STICKY"), *sticky);
+            const xcb_atom_t desktop = atom("_NET_WM_DESKTOP");
+            applyState(c, window, mapped, netWmState, atom("_NET_WM_STATE_STICKY"), *sticky);
             if (mapped) {
                 const std::uint32_t target =
-                    *sticky ? allDesktops : cardinal(c, rootWindow(), atom(c, "_NET_CURRENT_DESKTOP")).value_or(0);
+                    *sticky ? allDesktops : cardinal(c, rootWindow(), atom("_NET_CURRENT_DESKTOP")).value_or(0);
                 sendToWindowManager(c, window, desktop, target, sourceApplication, 0, 0);
             } else if (*sticky) {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
@@ -145,7 +135,7 @@ public:
             }
         }
         if (skipTaskbar)
-            applyState(c, window, mapped, netWmState, atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), *skipTaskbar);
+            applyState(c, window, mapped, netWmState, atom("_NET_WM_STATE_SKIP_TASKBAR"), *skipTaskbar);
         xcb_flush(c);
     }
 
