@@ -276,7 +276,7 @@ TEST(TcpConnection, SystemResolverRefusesNamesWithControlCharacters)
         std::condition_variable answered;
         std::optional<int> error;
         std::size_t addresses = 0;
-        kelvo::Resolver::system()->resolve(host, 80, [&](std::vector<kelvo::ResolvedAddress> found, int eai) {
+        kelvo::Resolver::system()->resolve(host, 80, [&](int, std::vector<kelvo::ResolvedAddress> found, int eai) {
             std::lock_guard lock(mutex);
             addresses = found.size();
             error = eai;
@@ -321,6 +321,6 @@ TEST(TcpConnection, OutlivedQueueReleasesItsConnections)
     EXPECT_EQ(delivered, 2); // the two preparing states
     EXPECT_TRUE(connecting.expired());
     EXPECT_TRUE(resolving.expired());
-    held->held({kelvo::test::resolvedAddress("127.0.0.1", hanging.port())}, 0);
+    held->held(AF_UNSPEC, {kelvo::test::resolvedAddress("127.0.0.1", hanging.port())}, 0);
     EXPECT_EQ(delivered, 2);
 }
