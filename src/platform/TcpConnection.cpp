@@ -37,7 +37,7 @@ public:
     }
 
 private:
-    static constexpr int maxThreads = 16;
+    static constexpr int maxThreads = 8;
 
     void work()
     {
