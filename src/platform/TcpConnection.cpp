@@ -235,8 +235,10 @@ struct TcpConnection::Impl
     };
     Candidates ipv6, ipv4;
     Candidates& candidatesOf(int family) { return family == AF_INET6 ? ipv6 : ipv4; }
-    int lookupsLeft = 2;
-    int lookupError = 0;       // the one told when no lookup found an address
+    // Answers still to come. An AAAA answer that is not in by the end of the resolution
+    // delay is not waited for once every address tried has failed.
+    bool ipv6Pending = true, ipv4Pending = true;
+    int lookupError = 0;        // the one told when no lookup found an address
     int firstFamily = AF_INET6; // of the first attempt
     int lastFamily = AF_UNSPEC; // of the attempt started last
     bool racing = false;
@@ -374,12 +376,12 @@ void TcpConnection::Impl::answered(int family, std::vector<ResolvedAddress> foun
     if (!delay)
         delay = std::make_unique<asio::steady_timer>(*context);
     if (family == AF_UNSPEC) {
-        lookupsLeft = 0;
+        ipv6Pending = ipv4Pending = false;
         // The resolver has sorted the families already (RFC 6724).
         if (eaiError == 0 && !found.empty())
             firstFamily = found.front().family();
     } else {
-        --lookupsLeft;
+        (family == AF_INET6 ? ipv6Pending : ipv4Pending) = false;
     }
     if (eaiError != 0 || found.empty()) {
         // The A lookup's failure tells more than the AAAA one's, which broken name servers give.
@@ -403,7 +405,7 @@ void TcpConnection::Impl::answered(int family, std::vector<ResolvedAddress> foun
             else
                 armDelay(lastAttemptStart + parameters.connectionAttemptDelay);
         }
-    } else if (attempts.empty() && lookupsLeft == 0) {
+    } else if (attempts.empty() && !ipv4Pending) {
         giveUp();
     }
 }
@@ -412,9 +414,10 @@ void TcpConnection::Impl::answered(int family, std::vector<ResolvedAddress> foun
 // in, or after the resolution delay without it.
 void TcpConnection::Impl::raceWhenDue()
 {
-    if (!ipv6.empty() || (!ipv4.empty() && lookupsLeft == 0)) {
+    const bool answeredAll = !ipv6Pending && !ipv4Pending;
+    if (!ipv6.empty() || (!ipv4.empty() && answeredAll)) {
         startRace();
-    } else if (lookupsLeft == 0) {
+    } else if (answeredAll) {
         decided = true;
         emit(State::failed, NetworkError{NetworkError::Kind::dns, lookupError});
     } else if (!ipv4.empty() && !delayArmed) {
@@ -473,7 +476,7 @@ void TcpConnection::Impl::startNextAttempt()
             armDelay(lastAttemptStart + parameters.connectionAttemptDelay);
         return;
     }
-    if (attempts.empty() && lookupsLeft == 0)
+    if (attempts.empty() && !ipv4Pending)
         giveUp();
 }
 
@@ -494,10 +497,10 @@ void TcpConnection::Impl::attemptFinished(const std::shared_ptr<Attempt>& attemp
         return;
     }
     lastError = {NetworkError::Kind::posix, errnoOf(error)};
-    // With nothing left to try, a lookup still out may bring more.
+    // With nothing left to try, the A answer still out may bring more.
     if (hasCandidates())
         startNextAttempt();
-    else if (attempts.empty() && lookupsLeft == 0)
+    else if (attempts.empty() && !ipv4Pending)
         giveUp();
 }
 

@@ -262,46 +262,44 @@ TEST(TcpConnection, RacesTheLookupsOfBothFamilies)
     kelvo::test::ReadyListener readyV6("::1");
     kelvo::test::ReadyListener readyV4("127.0.0.1");
     kelvo::test::HangingListener hangingV4("127.0.0.1");
-    const std::chrono::milliseconds hour = std::chrono::hours(1);
+    kelvo::test::ClosedPort closedV4("127.0.0.1");
+    const std::chrono::milliseconds hour = std::chrono::hours(1), none{0}, fifty{50};
+    const auto v6 = [](std::uint16_t port) { return FamilyResolver::Answer{AF_INET6, {{"::1", port}}}; };
+    const auto v4 = [](std::uint16_t port) { return FamilyResolver::Answer{AF_INET, {{"127.0.0.1", port}}}; };
+    const auto failing = [](int family, int eaiError) { return FamilyResolver::Answer{family, {}, eaiError}; };
+    const NetworkError noName{NetworkError::Kind::dns, EAI_NONAME}, refused{NetworkError::Kind::posix, ECONNREFUSED};
+    // whenReleased: the second answer comes once a connect to the first one waits.
     const struct
     {
         const char* name;
         FamilyResolver::Answer first, second;
         Then then;
         std::chrono::milliseconds resolutionDelay;
-        std::uint16_t releaseOnceConnecting; // the second answer comes when a connect here waits
-        kelvo::test::ReadyListener* accepts; // none: fails with this lookup error
-        int eaiError;
+        kelvo::test::ReadyListener* accepts; // none: fails with this error
+        NetworkError error;
     } cases[] = {
-        {"AAAA first, A never",
-         {AF_INET6, {{"::1", readyV6.port()}}},
-         {AF_INET, {{"127.0.0.1", readyV4.port()}}},
-         Then::never, hour, 0, &readyV6, 0},
+        {"AAAA first, A never", v6(readyV6.port()), v4(readyV4.port()), Then::never, hour, &readyV6, {}},
         {"A first, AAAA within the resolution delay",
-         {AF_INET, {{"127.0.0.1", readyV4.port()}}},
-         {AF_INET6, {{"::1", readyV6.port()}}},
-         Then::atOnce, hour, 0, &readyV6, 0},
+         v4(readyV4.port()),
+         v6(readyV6.port()),
+         Then::atOnce,
+         hour,
+         &readyV6,
+         {}},
         {"A first, AAAA once IPv4 is connecting",
-         {AF_INET, {{"127.0.0.1", hangingV4.port()}}},
-         {AF_INET6, {{"::1", readyV6.port()}}},
-         Then::whenReleased, std::chrono::milliseconds(0), hangingV4.port(), &readyV6, 0},
-        {"A first, AAAA never",
-         {AF_INET, {{"127.0.0.1", readyV4.port()}}},
-         {AF_INET6, {{"::1", readyV6.port()}}},
-         Then::never, std::chrono::milliseconds(50), 0, &readyV4, 0},
-        {"AAAA fails, A answers",
-         {AF_INET6, {}, EAI_NONAME},
-         {AF_INET, {{"127.0.0.1", readyV4.port()}}},
-         Then::atOnce, hour, 0, &readyV4, 0},
-        {"A fails, AAAA answers",
-         {AF_INET, {}, EAI_NONAME},
-         {AF_INET6, {{"::1", readyV6.port()}}},
-         Then::atOnce, hour, 0, &readyV6, 0},
+         v4(hangingV4.port()),
+         v6(readyV6.port()),
+         Then::whenReleased,
+         none,
+         &readyV6,
+         {}},
+        {"A first, AAAA never", v4(readyV4.port()), v6(readyV6.port()), Then::never, fifty, &readyV4, {}},
+        {"AAAA fails, A answers", failing(AF_INET6, EAI_NONAME), v4(readyV4.port()), Then::atOnce, hour, &readyV4, {}},
+        {"A fails, AAAA answers", failing(AF_INET, EAI_NONAME), v6(readyV6.port()), Then::atOnce, hour, &readyV6, {}},
         // The A lookup's error is the one told.
-        {"both fail",
-         {AF_INET6, {}, EAI_AGAIN},
-         {AF_INET, {}, EAI_NONAME},
-         Then::atOnce, hour, 0, nullptr, EAI_NONAME},
+        {"both fail", failing(AF_INET6, EAI_AGAIN), failing(AF_INET, EAI_NONAME), Then::atOnce, hour, nullptr, noName},
+        // The AAAA answer had its resolution delay: a refusal is told at once.
+        {"A refused, AAAA never", v4(closedV4.port()), v6(readyV6.port()), Then::never, fifty, nullptr, refused},
     };
     SerialQueue queue("tcp.test");
     for (const auto& c : cases) {
@@ -312,10 +310,11 @@ TEST(TcpConnection, RacesTheLookupsOfBothFamilies)
         auto connection = connectionTo(resolver, {false, std::chrono::milliseconds(250), c.resolutionDelay});
         connection->setStateHandler(recorder.handler(connection, c.accepts ? State::ready : State::failed));
         connection->start(queue);
-        if (c.releaseOnceConnecting) {
-            for (int i = 0; i < 2000 && !connectPending(c.releaseOnceConnecting); ++i)
+        if (c.then == Then::whenReleased) {
+            const std::uint16_t port = c.first.addresses.front().second;
+            for (int i = 0; i < 2000 && !connectPending(port); ++i)
                 std::this_thread::sleep_for(5ms);
-            ASSERT_TRUE(connectPending(c.releaseOnceConnecting));
+            ASSERT_TRUE(connectPending(port));
             resolver->release();
         }
         ASSERT_TRUE(recorder.waitFor(State::cancelled));
@@ -325,8 +324,8 @@ TEST(TcpConnection, RacesTheLookupsOfBothFamilies)
                   (std::vector{State::preparing, c.accepts ? State::ready : State::failed, State::cancelled}));
         if (!c.accepts) {
             ASSERT_TRUE(deliveries[1].error);
-            EXPECT_EQ(deliveries[1].error->kind, NetworkError::Kind::dns);
-            EXPECT_EQ(deliveries[1].error->code, c.eaiError);
+            EXPECT_EQ(deliveries[1].error->kind, c.error.kind);
+            EXPECT_EQ(deliveries[1].error->code, c.error.code);
             continue;
         }
         auto& other = c.accepts == &readyV6 ? readyV4 : readyV6;
