@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace kelvo {
@@ -153,6 +155,52 @@ int errnoOf(const std::error_code& error)
     return EIO;
 }
 
+// The addresses still to try, in the order of RFC 8305, 4: the families take turns, the
+// preferred one first, and each keeps the resolver's order. Addresses may join at any time.
+class CandidateAddresses
+{
+public:
+    void prefer(int family) { m_first = family; }
+
+    void add(const ResolvedAddress& address)
+    {
+        if (address.family() == AF_INET6 || address.family() == AF_INET)
+            of(address.family()).addresses.push_back(address);
+    }
+
+    bool has(int family) const { return !of(family).empty(); }
+    bool empty() const { return m_ipv6.empty() && m_ipv4.empty(); }
+
+    // The next address to try, or none; valid until the next add().
+    const ResolvedAddress* next()
+    {
+        int family = m_last == AF_UNSPEC ? m_first : other(m_last);
+        if (!has(family))
+            family = other(family);
+        Family& candidates = of(family);
+        if (candidates.empty())
+            return nullptr;
+        m_last = family;
+        return &candidates.addresses[candidates.next++];
+    }
+
+private:
+    struct Family
+    {
+        std::vector<ResolvedAddress> addresses;
+        std::size_t next = 0;
+        bool empty() const { return next == addresses.size(); }
+    };
+
+    static int other(int family) { return family == AF_INET6 ? AF_INET : AF_INET6; }
+    Family& of(int family) { return family == AF_INET6 ? m_ipv6 : m_ipv4; }
+    const Family& of(int family) const { return family == AF_INET6 ? m_ipv6 : m_ipv4; }
+
+    Family m_ipv6, m_ipv4;
+    int m_first = AF_INET6;
+    int m_last = AF_UNSPEC; // of the address handed out last
+};
+
 } // namespace
 
 std::shared_ptr<Resolver> Resolver::system()
@@ -203,8 +251,6 @@ struct TcpConnection::Impl
     void answered(int family, std::vector<ResolvedAddress> found, int eaiError);
     void raceWhenDue();
     void startRace();
-    bool hasCandidates() const;
-    const ResolvedAddress* nextCandidate();
     void startNextAttempt();
     void attemptFinished(const std::shared_ptr<Attempt>& attempt, const std::error_code& error);
     void armDelay(asio::steady_timer::time_point at);
@@ -227,20 +273,11 @@ struct TcpConnection::Impl
     bool cancelled = false;
 
     // Touched only on the queue.
-    struct Candidates
-    {
-        std::vector<ResolvedAddress> addresses; // in the resolver's order
-        std::size_t next = 0;
-        bool empty() const { return next == addresses.size(); }
-    };
-    Candidates ipv6, ipv4;
-    Candidates& candidatesOf(int family) { return family == AF_INET6 ? ipv6 : ipv4; }
+    CandidateAddresses candidates;
     // Answers still to come. An AAAA answer that is not in by the end of the resolution
     // delay is not waited for once every address tried has failed.
     bool ipv6Pending = true, ipv4Pending = true;
-    int lookupError = 0;        // the one told when no lookup found an address
-    int firstFamily = AF_INET6; // of the first attempt
-    int lastFamily = AF_UNSPEC; // of the attempt started last
+    int lookupError = 0; // the one told when no lookup found an address
     bool racing = false;
     asio::steady_timer::time_point lastAttemptStart;
     std::vector<std::shared_ptr<Attempt>> attempts;
@@ -379,18 +416,17 @@ void TcpConnection::Impl::answered(int family, std::vector<ResolvedAddress> foun
         ipv6Pending = ipv4Pending = false;
         // The resolver has sorted the families already (RFC 6724).
         if (eaiError == 0 && !found.empty())
-            firstFamily = found.front().family();
+            candidates.prefer(found.front().family());
     } else {
         (family == AF_INET6 ? ipv6Pending : ipv4Pending) = false;
     }
     if (eaiError != 0 || found.empty()) {
-        // The A lookup's failure tells more than the AAAA one's, which broken name servers give.
+        // The A lookup's error is the one told: broken name servers fail AAAA lookups alone.
         if (family != AF_INET6 || lookupError == 0)
             lookupError = eaiError != 0 ? eaiError : EAI_NONAME;
     } else {
         for (const auto& address : found)
-            if (address.family() == AF_INET6 || address.family() == AF_INET)
-                candidatesOf(address.family()).addresses.push_back(address);
+            candidates.add(address);
     }
     if (!racing) {
         raceWhenDue();
@@ -398,7 +434,7 @@ void TcpConnection::Impl::answered(int family, std::vector<ResolvedAddress> foun
     }
     // RFC 8305, 3: addresses that come in during the race join it, one attempt delay after
     // the attempt started last, or at once when nothing is in flight any more.
-    if (hasCandidates()) {
+    if (!candidates.empty()) {
         if (!delayArmed) {
             if (attempts.empty())
                 startNextAttempt();
@@ -415,12 +451,12 @@ void TcpConnection::Impl::answered(int family, std::vector<ResolvedAddress> foun
 void TcpConnection::Impl::raceWhenDue()
 {
     const bool answeredAll = !ipv6Pending && !ipv4Pending;
-    if (!ipv6.empty() || (!ipv4.empty() && answeredAll)) {
+    if (candidates.has(AF_INET6) || (candidates.has(AF_INET) && answeredAll)) {
         startRace();
     } else if (answeredAll) {
         decided = true;
         emit(State::failed, NetworkError{NetworkError::Kind::dns, lookupError});
-    } else if (!ipv4.empty() && !delayArmed) {
+    } else if (candidates.has(AF_INET) && !delayArmed) {
         armDelay(asio::steady_timer::clock_type::now() + parameters.resolutionDelay);
     }
 }
@@ -431,28 +467,10 @@ void TcpConnection::Impl::startRace()
     startNextAttempt();
 }
 
-bool TcpConnection::Impl::hasCandidates() const
-{
-    return !ipv6.empty() || !ipv4.empty();
-}
-
-// RFC 8305, 4: alternate the families, starting with the preferred one.
-const ResolvedAddress* TcpConnection::Impl::nextCandidate()
-{
-    int family = lastFamily == AF_UNSPEC ? firstFamily : (lastFamily == AF_INET6 ? AF_INET : AF_INET6);
-    if (candidatesOf(family).empty())
-        family = family == AF_INET6 ? AF_INET : AF_INET6;
-    Candidates& candidates = candidatesOf(family);
-    if (candidates.empty())
-        return nullptr;
-    lastFamily = family;
-    return &candidates.addresses[candidates.next++];
-}
-
 void TcpConnection::Impl::startNextAttempt()
 {
     cancelDelay();
-    while (const ResolvedAddress* address = nextCandidate()) {
+    while (const ResolvedAddress* address = candidates.next()) {
         asio::ip::tcp::endpoint endpoint;
         std::memcpy(endpoint.data(), &address->storage, address->length);
         endpoint.resize(address->length);
@@ -472,7 +490,7 @@ void TcpConnection::Impl::startNextAttempt()
         attempt->socket.async_connect(endpoint, [self = strong(), attempt](const std::error_code& result) {
             self->m_impl->attemptFinished(attempt, result);
         });
-        if (hasCandidates())
+        if (!candidates.empty())
             armDelay(lastAttemptStart + parameters.connectionAttemptDelay);
         return;
     }
@@ -498,7 +516,7 @@ void TcpConnection::Impl::attemptFinished(const std::shared_ptr<Attempt>& attemp
     }
     lastError = {NetworkError::Kind::posix, errnoOf(error)};
     // With nothing left to try, the A answer still out may bring more.
-    if (hasCandidates())
+    if (!candidates.empty())
         startNextAttempt();
     else if (attempts.empty() && !ipv4Pending)
         giveUp();
