@@ -75,8 +75,10 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     StatusView strip;
     strip.bindTo(checker);
     // Binding updates at once, before any round.
-    const QRegularExpression stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ([+-]\d\d:\d\d|Z)$)");
-    EXPECT_TRUE(stamp.match(strip.timestampLabel()->text()).hasMatch()) << strip.timestampLabel()->text().toStdString();
+    // An isolated left-to-right run; the marks that pin its separators are left out.
+    const QRegularExpression stamp(R"(^\x{2066}\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ([+-]\d\d:\d\d|Z)\x{2069}$)");
+    EXPECT_TRUE(stamp.match(strip.timestampLabel()->text().remove(QChar(0x200E))).hasMatch())
+        << strip.timestampLabel()->text().toStdString();
     EXPECT_TRUE(strip.timestampLabel()->toolTip().startsWith("Last updated: "));
     EXPECT_EQ(strip.marquee()->ticker().currentText(), strip.aggregateStatusSummary());
     EXPECT_EQ(strip.light2()->state(), TrafficLight::State::red);
