@@ -4,7 +4,9 @@
 
 namespace kelvo {
 
-UpdateStamp::UpdateStamp() : m_formatter(DateFormatter::withPattern(timestampPattern)) {}
+UpdateStamp::UpdateStamp(const std::string& locale) : m_formatter(DateFormatter::withPattern(timestampPattern, locale))
+{
+}
 
 std::string UpdateStamp::text(std::chrono::system_clock::time_point when) const
 {

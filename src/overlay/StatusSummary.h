@@ -22,7 +22,7 @@ inline constexpr const char* timestampPattern = "yyyy-MM-dd HH:mm:ss ZZZZZ";
 class UpdateStamp
 {
 public:
-    UpdateStamp();
+    explicit UpdateStamp(const std::string& locale = dates::userTimeLocale());
     std::string text(std::chrono::system_clock::time_point when) const;
 
 private:
