@@ -65,16 +65,9 @@ localedef -i ar_EG -f UTF-8 "$work/locales/ar_EG.UTF-8" 2>"$work/localedef.err" 
 
 # Endpoints on loopback only, all refused.
 mkdir -p "$work/config/KelvoStatus"
-cat >"$work/config/KelvoStatus/kelvo.properties" <<'PROPS'
-svc.host=127.0.0.1
-svc.port=1
-k3s.quokka.host=127.0.0.1
-k3s.quokka.port=1
-k3s.pi.host=127.0.0.1
-k3s.pi.port=1
-k3d.local.host=127.0.0.1
-k3d.local.port=1
-PROPS
+for endpoint in svc k3s.quokka k3s.pi k3d.local; do
+    printf '%s.host=127.0.0.1\n%s.port=1\n' "$endpoint" "$endpoint"
+done >"$work/config/KelvoStatus/kelvo.properties"
 
 desktop_start --size 2880x1800
 trap finish EXIT
