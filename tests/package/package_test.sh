@@ -24,7 +24,8 @@ done
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/kelvostatus/kelvo-type.gif usr/share/kelvostatus/kelvostatus.svg \
+for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/kelvostatus/kelvo-type.gif \
+         usr/share/kelvostatus/kelvo-type@2x.gif usr/share/kelvostatus/kelvostatus.svg \
          usr/share/applications/kelvostatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
