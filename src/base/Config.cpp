@@ -122,10 +122,9 @@ std::vector<std::string_view> splitLines(std::string_view text)
 
 Config::Config()
     : m_props{
-          {svcHostKey, defaultSvcHost},           {svcPortKey, "443"},
-          {quokkaHostKey, defaultQuokkaHost}, {quokkaPortKey, "6443"},
-          {piHostKey, defaultPiHost},         {piPortKey, "6443"},
-          {localHostKey, defaultLocalHost},   {localPortKey, "6443"},
+          {svcHostKey, defaultSvcHost},     {svcPortKey, "443"},        {quokkaHostKey, defaultQuokkaHost},
+          {quokkaPortKey, "6443"},          {piHostKey, defaultPiHost}, {piPortKey, "6443"},
+          {localHostKey, defaultLocalHost}, {localPortKey, "6443"},
       }
 {
 }

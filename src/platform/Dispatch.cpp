@@ -7,8 +7,7 @@
 namespace kelvo {
 
 SerialQueue::SerialQueue(std::string label)
-    : m_context(std::make_shared<asio::io_context>(1)),
-      m_guard(asio::make_work_guard(*m_context))
+    : m_context(std::make_shared<asio::io_context>(1)), m_guard(asio::make_work_guard(*m_context))
 {
     // The kernel keeps at most 15 characters of a thread name.
     m_thread = std::thread([context = m_context, name = label.substr(0, 15)] {

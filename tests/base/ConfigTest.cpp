@@ -62,11 +62,12 @@ TEST(Config, ParsesPropertiesLineByLine)
         {"surrogate drops the file", "a=\xED\xA0\x80", {}},
         {"truncated sequence drops the file", "a=\xE2\x82", {}},
         {"empty file", "", {}},
-        {"leading byte-order mark skipped", "\xEF\xBB\xBFsvc.port=1\nk=v", {{"svc.port", "1"}, {"k", "v"}}},
-        {"only one leading mark skipped", "\xEF\xBB\xBF\xEF\xBB\xBF" "a=1", {{"\uFEFFa", "1"}}},
-        {"a mark elsewhere is an ordinary character", "a=1\n\xEF\xBB\xBF" "b=2\nc=\uFEFF",
+        {"leading byte-order mark skipped", "\uFEFFsvc.port=1\nk=v", {{"svc.port", "1"}, {"k", "v"}}},
+        {"only one leading mark skipped", "\uFEFF\uFEFFa=1", {{"\uFEFFa", "1"}}},
+        {"a mark elsewhere is an ordinary character",
+         "a=1\n\uFEFFb=2\nc=\uFEFF",
          {{"a", "1"}, {"\uFEFFb", "2"}, {"c", "\uFEFF"}}},
-        {"a mark alone", "\xEF\xBB\xBF", {}},
+        {"a mark alone", "\uFEFF", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Config::parseProperties(c.text), c.expected) << c.name;

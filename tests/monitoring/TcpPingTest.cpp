@@ -15,8 +15,8 @@
 #include <vector>
 
 using kelvo::NetworkError;
-using kelvo::TcpConnection;
 using kelvo::SerialQueue;
+using kelvo::TcpConnection;
 using kelvo::test::FakeResolver;
 using kelvo::test::ProbeRun;
 

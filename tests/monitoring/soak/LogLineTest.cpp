@@ -102,8 +102,9 @@ TEST(LogLine, AnEndpointThatIsNotProbedSaysWhy)
         if (message.rfind("tcpPing: attempting ", 0) == 0)
             attempts.push_back(message);
     }
-    EXPECT_EQ(checkerLines, (std::vector<std::string>{"ServiceChecker: k3s.quokka.port: invalid port 70000; not probing",
-                                                      "ServiceChecker: k3s.pi.port: invalid port -1; not probing"}));
+    EXPECT_EQ(checkerLines,
+              (std::vector<std::string>{"ServiceChecker: k3s.quokka.port: invalid port 70000; not probing",
+                                        "ServiceChecker: k3s.pi.port: invalid port -1; not probing"}));
     EXPECT_EQ(attempts, (std::vector<std::string>{"tcpPing: attempting 127.0.0.1:" + port + " timeout=2.0s",
                                                   "tcpPing: attempting 127.0.0.1:" + port + " timeout=2.0s"}));
     EXPECT_EQ(run.checker->piError(), "invalid port -1");
