@@ -59,6 +59,8 @@ popups() {
     done
 }
 popup_open() { [ -n "$(popups)" ]; }
+# Off every window, so that no tool tip comes up and counts as a pop-up.
+pointer_away() { xdotool mousemove 5 595; }
 no_popup() { [ -z "$(popups)" ]; }
 # tray_menu FILE: opens the tray menu with a right click and saves a picture of it.
 tray_menu() {
@@ -70,6 +72,7 @@ tray_menu() {
     sleep 0.3
     import -window "$(popups | head -n 1)" "$1"
     xdotool key Escape
+    pointer_away
     until_true 10 no_popup || fail "the tray menu did not close"
 }
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
@@ -104,9 +107,10 @@ until_true 20 find_windows || fail "the window and the tray icon did not appear"
 grep -q 'Switched to Application Window mode' "$log" || fail "no switch into application-window mode"
 
 # The program's icon on the window: the SVG drawn at several sizes for _NET_WM_ICON.
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (' || true)
-[ "$icons" -ge 1 ] || fail "the window carries no icon"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "no 64 x 64 icon on the window"
+# (Read whole first: a grep that stops early would cut xprop's long output short.)
+icons=$(xprop -id "$window" _NET_WM_ICON | grep 'Icon (' || true)
+[ -n "$icons" ] || fail "the window carries no icon"
+grep -q 'Icon (64 x 64)' <<<"$icons" || fail "no 64 x 64 icon on the window: $(tr '\n' ' ' <<<"$icons")"
 
 # Below the "Kelvo" bar the content keeps 720 x 420: the window is taller by the bar, and the
 # bar's menu opens where the content begins.
@@ -133,10 +137,12 @@ until_true 10 unmapped "$window" || fail "the close button did not take the wind
 tray_menu "$work/menu-closed.png"
 desktop_screenshot "$artifacts/windows-program-tray-menu-closed.png"
 xdotool mousemove --window "$tray" 12 12 click 1
+pointer_away
 until_true 10 find_windows || fail "a left click did not bring the window back"
 xdotool mousemove --window "$tray" 12 12 click 3
 until_true 10 popup_open || fail "no tray menu"
 xdotool key Down Down Return
+pointer_away
 until_true 10 unmapped "$window" || fail "Hide Application Window did not hide the window"
 tray_menu "$work/menu-hidden.png"
 same_picture "$work/menu-closed.png" "$work/menu-hidden.png" ||
@@ -154,6 +160,7 @@ convert "$work/screen.png" -crop "$((tw + 16))x$((th + 8))+$((tx - 8))+$((ty - 4
 xdotool mousemove --window "$tray" 12 12 click 3
 until_true 10 popup_open || fail "no tray menu"
 xdotool key Down Down Return
+pointer_away
 until_true 10 find_windows || fail "Show Application Window did not show it"
 read -r left top right bottom < <(frame "$window")
 [ "$right" -gt 800 ] || fail "the window already fits an 800 pixel wide screen: $left $top $right $bottom"
