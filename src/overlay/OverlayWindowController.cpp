@@ -9,6 +9,8 @@
 #include "overlay/TransparentContainerView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/x11/CompositorWatch.h"
+#include "platform/x11/DevicePixels.h"
+#include "platform/x11/WorkArea.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -170,8 +172,13 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
 void OverlayWindowController::applyFrame(const PlacementRect& frame)
 {
     const PlacementRect qt = OverlayPlacement::flipped(frame, referenceBottom());
-    m_window->setGeometry(
-        QRect(int(std::lround(qt.x)), int(std::lround(qt.y)), int(std::lround(qt.width)), int(std::lround(qt.height))));
+    const QRect logical(int(std::lround(qt.x)), int(std::lround(qt.y)), int(std::lround(qt.width)),
+                        int(std::lround(qt.height)));
+    // The panel's bottom edge in device pixels: the toolkit's work area is rounded to logical ones.
+    const std::optional<QRect> workArea = x11::workArea();
+    const QRect device = x11::deviceFrame(QRectF(qt.x, qt.y, qt.width, qt.height), m_window->devicePixelRatioF(),
+                                          workArea ? std::optional<int>(workArea->y()) : std::nullopt);
+    m_window->place(logical, device);
     m_window->update();
 }
 

@@ -17,15 +17,10 @@ template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std:
 
 std::optional<std::uint32_t> DesktopWatch::currentDesktop() const
 {
-    xcb_connection_t* c = connection();
-    if (!c)
+    const std::vector<std::uint32_t> values = property32(m_root, m_atom, XCB_ATOM_CARDINAL, 1);
+    if (values.empty())
         return std::nullopt;
-    ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, m_root, m_atom, XCB_ATOM_CARDINAL, 0, 1), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return values.front();
 }
 
 DesktopWatch::DesktopWatch(std::function<void()> onChange) : m_onChange(std::move(onChange))

@@ -51,4 +51,21 @@ xcb_window_t rootWindow()
     return it.rem > 0 ? it.data->root : 0;
 }
 
+std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                      std::uint32_t maxCount)
+{
+    xcb_connection_t* c = connection();
+    if (!c || window == 0 || property == XCB_ATOM_NONE)
+        return {};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, maxCount), nullptr);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32 && reply->type == type) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
 } // namespace kelvo::x11

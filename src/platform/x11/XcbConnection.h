@@ -5,7 +5,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kelvo::x11 {
 
@@ -16,5 +18,9 @@ int screenNumber();
 xcb_atom_t atom(std::string_view name);
 // The root window of Qt's default screen; 0 without a connection.
 xcb_window_t rootWindow();
+// The 32-bit values of a window's property of that type, at most maxCount; empty when the
+// property is missing, of another type or format, or there is no connection.
+std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                                      std::uint32_t maxCount);
 
 } // namespace kelvo::x11
