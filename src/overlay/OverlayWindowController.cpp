@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/x11/CompositorWatch.h"
 #include "platform/x11/DevicePixels.h"
+#include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/WorkArea.h"
 
 #include <QAbstractButton>
@@ -71,8 +72,12 @@ std::optional<ScreenGeometry> OverlayWindowController::mainScreenGeometry()
     if (!screen)
         return std::nullopt;
     const double bottom = referenceBottom();
-    return ScreenGeometry{OverlayPlacement::flipped(toPlacement(screen->geometry()), bottom),
-                          OverlayPlacement::flipped(toPlacement(screen->availableGeometry()), bottom)};
+    ScreenGeometry geometry{OverlayPlacement::flipped(toPlacement(screen->geometry()), bottom),
+                            OverlayPlacement::flipped(toPlacement(screen->availableGeometry()), bottom)};
+    // A full-screen window hides the panel as a full-screen space hides the menu bar.
+    if (x11::activeWindowIsFullScreen())
+        geometry.visibleFrame = geometry.frame;
+    return geometry;
 }
 
 void OverlayWindowController::recomputeFrameAndVisibility()

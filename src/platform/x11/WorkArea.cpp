@@ -31,11 +31,10 @@ bool setDeviceGeometry(QWidget* window, const QRect& device)
     xcb_connection_t* c = connection();
     if (!c || !window || device.isEmpty())
         return false;
-    const std::uint32_t values[] = {std::uint32_t(device.x()), std::uint32_t(device.y()),
-                                    std::uint32_t(device.width()), std::uint32_t(device.height())};
+    const std::uint32_t values[] = {std::uint32_t(device.x()), std::uint32_t(device.y()), std::uint32_t(device.width()),
+                                    std::uint32_t(device.height())};
     xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()),
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     xcb_flush(c);
     return true;

@@ -51,8 +51,7 @@ xcb_window_t rootWindow()
     return it.rem > 0 ? it.data->root : 0;
 }
 
-std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-                                      std::uint32_t maxCount)
+std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t maxCount)
 {
     xcb_connection_t* c = connection();
     if (!c || window == 0 || property == XCB_ATOM_NONE)
@@ -66,6 +65,33 @@ std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, 
     }
     std::free(reply);
     return values;
+}
+
+bool selectRootPropertyChanges()
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t root = rootWindow();
+    if (!c || root == 0)
+        return false;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+    if (!attributes)
+        return false;
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(attributes);
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    return true;
+}
+
+const xcb_property_notify_event_t* propertyNotify(const QByteArray& eventType, const void* message)
+{
+    if (eventType != "xcb_generic_event_t")
+        return nullptr;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return nullptr;
+    return reinterpret_cast<const xcb_property_notify_event_t*>(event);
 }
 
 } // namespace kelvo::x11

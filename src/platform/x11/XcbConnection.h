@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -22,5 +24,11 @@ xcb_window_t rootWindow();
 // property is missing, of another type or format, or there is no connection.
 std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                       std::uint32_t maxCount);
+
+// Adds property changes to our event mask on the root window, keeping what Qt selected there.
+// False without a connection or an answer.
+bool selectRootPropertyChanges();
+// The event as a property notification when it is one (from a native event filter), else null.
+const xcb_property_notify_event_t* propertyNotify(const QByteArray& eventType, const void* message);
 
 } // namespace kelvo::x11

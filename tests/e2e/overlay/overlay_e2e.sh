@@ -53,13 +53,31 @@ check "a click on a lamp reaches the window beneath" wait_for "probe: beneath-cl
 xdotool mousemove $((px + 3)) $((panel_bottom + 3)) click 1
 check "a click on the plate reaches the window beneath" wait_for "probe: beneath-click $((px + 3)) $((panel_bottom + 3))"
 
-# Hovering a lamp shows its tool tip although the pointer passes through. A warp (absolute
-# move) is not device motion, so a small relative move stands in for the user's mouse.
+# Hovering shows tool tips although the pointer passes through and the window is never active:
+# after an absolute move alone (a warp, as remote-desktop tools send: no device motion), after
+# device motion (a small relative move), and on the button too.
+tooltip_shows() {
+    local i
+    for i in $(seq 1 100); do
+        ask tooltip
+        last tooltip | grep -qF -- "$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+xdotool mousemove 700 600
+tooltip_shows "visible=0"
+xdotool mousemove "$lx" "$ly"
+check "an absolute move onto a lamp shows its tool tip" tooltip_shows "visible=1 lamp1=1"
+xdotool mousemove 700 600
+tooltip_shows "visible=0"
 xdotool mousemove $((lx - 1)) "$ly"; sleep 0.1; xdotool mousemove_relative 1 0
-sleep 1.5
-ask tooltip
-check "hovering a lamp shows its tool tip ($(last tooltip))" [ "$(last tooltip | cut -d' ' -f1-2)" = "visible=1 lamp1=1" ]
+check "device motion onto a lamp shows its tool tip" tooltip_shows "visible=1 lamp1=1"
 desktop_screenshot "$artifacts/overlay-tooltip.png"
+read -r bx by < <(centre "$(last button)")
+xdotool mousemove "$bx" "$by"
+check "hovering the button shows its tool tip" tooltip_shows "visible=1 lamp1=0 text=Show Main Window"
+desktop_screenshot "$artifacts/overlay-button-tooltip.png"
 
 read -r bx by < <(centre "$(last button)")
 xdotool mousemove "$bx" "$by" click 1
