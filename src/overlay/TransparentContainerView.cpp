@@ -56,6 +56,11 @@ QRect TransparentContainerView::plateRect() const
     return QRect(content.x() - kPlateMargin, 0, content.width() + 2 * kPlateMargin, height()).intersected(rect());
 }
 
+int TransparentContainerView::plateWidthHint() const
+{
+    return m_content ? m_content->sizeHint().width() + 2 * kPlateMargin : 0;
+}
+
 QColor TransparentContainerView::plateColor() const
 {
     return overlayStyle::backdropColor(palette(), m_opaque);

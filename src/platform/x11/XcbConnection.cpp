@@ -1,6 +1,7 @@
 #include "platform/x11/XcbConnection.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +66,12 @@ std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, 
     }
     std::free(reply);
     return values;
+}
+
+bool isXwayland()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return connection() && screen && screen->name().startsWith(QLatin1String("XWAYLAND"));
 }
 
 bool selectRootPropertyChanges()

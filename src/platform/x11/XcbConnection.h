@@ -25,6 +25,9 @@ xcb_window_t rootWindow();
 std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                                       std::uint32_t maxCount);
 
+// Whether the X server is Xwayland, beside a Wayland compositor that routes the pointer itself
+// (its outputs are named XWAYLAND0, XWAYLAND1, ...).
+bool isXwayland();
 // Adds property changes to our event mask on the root window, keeping what Qt selected there.
 // False without a connection or an answer.
 bool selectRootPropertyChanges();

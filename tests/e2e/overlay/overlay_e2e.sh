@@ -56,15 +56,6 @@ check "a click on the plate reaches the window beneath" wait_for "probe: beneath
 # Hovering shows tool tips although the pointer passes through and the window is never active:
 # after an absolute move alone (a warp, as remote-desktop tools send: no device motion), after
 # device motion (a small relative move), and on the button too.
-tooltip_shows() {
-    local i
-    for i in $(seq 1 100); do
-        ask tooltip
-        last tooltip | grep -qF -- "$1" && return 0
-        sleep 0.05
-    done
-    return 1
-}
 xdotool mousemove 700 600
 tooltip_shows "visible=0"
 xdotool mousemove "$lx" "$ly"

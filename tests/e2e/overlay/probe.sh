@@ -4,6 +4,7 @@
 #   wait_for PATTERN [N]         waits until the probe's output holds N lines matching PATTERN
 #   ask COMMAND                  sends a command and waits for its answer
 #   last WHAT                    the probe's last "probe: WHAT ..." answer
+#   tooltip_shows TEXT           waits until the probe's tool tip answer holds TEXT
 #   probe_stop                   ends the probe (also on EXIT, with the desktop)
 # helpers that read the screen: window_geometry, mapped_state, override_redirect, pixel,
 # colours, centre; and check WHAT COMMAND... (counts failures in $failures).
@@ -68,4 +69,14 @@ override_redirect() { xwininfo -id "$(last window)" | awk '/Override Redirect St
 pixel() { convert "$3" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
 # The colours of a rectangle of a screenshot, one per line: colours FILE WxH+X+Y.
 colours() { convert "$1" -crop "$2" +repage -unique-colors txt:- | awk 'NR>1{print $3}'; }
+# Waits until the probe's tool tip answer holds the text.
+tooltip_shows() {
+    local i
+    for i in $(seq 1 100); do
+        ask tooltip
+        last tooltip | grep -qF -- "$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
 centre() { echo "$1" | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'; }
