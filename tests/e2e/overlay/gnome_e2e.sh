@@ -15,7 +15,8 @@ export QT_QPA_PLATFORM=xcb
 native_log=$GNOME_DIR/native.log
 GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title native --maximize >"$native_log" 2>&1 &
 GNOME_PIDS+=($!)
-for i in $(seq 1 200); do grep -q '^ready' "$native_log" && break; sleep 0.05; done
+# Maximised: right under the top bar, across the screen.
+for i in $(seq 1 200); do [ "$(gnome_window_at 5 46)" = native ] && break; sleep 0.05; done
 probe_start "$probe_bin" --strip-only
 trap 'probe_stop; gnome_stop' EXIT
 wait_for "probe: round" || { cat "$PROBE_WORK/err" >&2; echo "FAIL: the probe did not finish a round" >&2; exit 1; }
