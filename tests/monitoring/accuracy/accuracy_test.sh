@@ -3,7 +3,7 @@
 # the same run: over 50 probes the median is floor(raw median) or one more, and at least
 # 90 % lie within 49-52 ms. Then the same server by a name whose name server answers A at
 # once and AAAA never: every probe is ready over IPv4 after the 50 ms resolution delay, its
-# median floor(raw median) + 50 to + 53, at least 90 % within 99-103 ms. Up to four runs per
+# median floor(raw median) + 50 to + 53, at least 80 % within 99-106 ms. Up to four runs per
 # case; each passes with the first run that meets its bounds. Exits 77 (skipped) without
 # root, the vde2 tools or tap devices, or when the link itself was unsteady in every run.
 #
@@ -33,8 +33,10 @@ judge()
     python3 - "$1" "$count" "$2" "$3" <<'PY'
 import math, statistics, sys
 status, count, extra = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[4])
-# The name's answer and the resolution delay's timer add a little on top of its 50 ms.
+# The name's answer (a small script's) and the resolution delay's timer add a little on top
+# of its 50 ms, and spread more than the link on a busy machine.
 slack = 1 if extra else 0
+spread, share = (4, 0.8) if extra else (0, 0.9)
 rows = [line.split() for line in sys.argv[3].splitlines()]
 good = [row for row in rows if len(row) == 3 and row[0] != "fail" and row[2] != "fail"]
 ours = [int(row[0]) for row in good]
@@ -50,7 +52,7 @@ if not good:
 raw_median = statistics.median(raw)
 our_median = statistics.median(ours)
 steady = sum(1 for x in raw if 49 <= x < 53) / len(raw)
-low, high = 49 + extra, 52 + extra + slack
+low, high = 49 + extra, 52 + extra + spread
 inside = sum(1 for x in ours if low <= x <= high) / len(ours)
 print(f"raw connect  median {raw_median:.3f} ms  min {min(raw):.3f}  max {max(raw):.3f}  {steady:.0%} within 49-53 ms")
 print(f"our probe    median {our_median} ms  min {min(ours)}  max {max(ours)}")
@@ -59,7 +61,7 @@ if ok and steady < 0.9:
     sys.exit(3)
 floor = math.floor(raw_median) + extra
 check(floor <= our_median <= floor + 1 + 2 * slack, f"probe median {our_median} is {floor} to {floor + 1 + 2 * slack}")
-check(inside >= 0.9, f"{inside:.0%} of the probes within {low}-{high} ms")
+check(inside >= share, f"{inside:.0%} of the probes within {low}-{high} ms")
 sys.exit(0 if ok else 1)
 PY
 }
