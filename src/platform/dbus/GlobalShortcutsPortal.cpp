@@ -103,7 +103,10 @@ void GlobalShortcutsPortal::createSession()
     expectResponse(requestPath(token), SLOT(sessionCreated(uint, QVariantMap)));
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface,
                                                        QStringLiteral("CreateSession"));
-    call << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), newToken()}};
+    // KDE names the shortcuts' entry in its settings after the application id and this token:
+    // a fixed token keeps the user's assignment from one start to the next.
+    call << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("session_handle_token"), QStringLiteral("kelvostatus")}};
     awaitRequest(QDBusConnection::sessionBus().asyncCall(call), QStringLiteral("session refused"));
 }
 
@@ -120,6 +123,8 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                 SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
+                SLOT(shortcutsChanged(QDBusMessage)));
 
     const QString token = newToken();
     expectResponse(requestPath(token), SLOT(shortcutsBound(uint, QVariantMap)));
@@ -141,8 +146,23 @@ void GlobalShortcutsPortal::shortcutsBound(uint response, const QVariantMap& res
         notGranted(QStringLiteral("binding refused (response %1)").arg(response));
         return;
     }
-    const auto granted = qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
-    for (const PortalShortcut& s : granted) {
+    if (!takeGrant(results.value(QStringLiteral("shortcuts"))))
+        notGranted(QStringLiteral("no binding granted"));
+}
+
+// KDE answers a first binding with an empty list and lets the user assign the keys in its
+// shortcut settings; the assignment arrives later as ShortcutsChanged.
+void GlobalShortcutsPortal::shortcutsChanged(const QDBusMessage& message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (m_bound || arguments.size() < 2 || arguments.at(0).value<QDBusObjectPath>().path() != m_sessionHandle)
+        return;
+    takeGrant(arguments.at(1));
+}
+
+bool GlobalShortcutsPortal::takeGrant(const QVariant& shortcuts)
+{
+    for (const PortalShortcut& s : qdbus_cast<QList<PortalShortcut>>(shortcuts)) {
         if (s.id != m_shortcut.id)
             continue;
         m_bound = true;
@@ -150,9 +170,9 @@ void GlobalShortcutsPortal::shortcutsBound(uint response, const QVariantMap& res
         const std::string line = "GlobalShortcuts portal: \"" + m_shortcut.description.toStdString() + "\" bound to " +
                                  (trigger.isEmpty() ? m_shortcut.preferredTrigger : trigger).toStdString();
         m_log(line);
-        return;
+        return true;
     }
-    notGranted(QStringLiteral("no binding granted"));
+    return false;
 }
 
 void GlobalShortcutsPortal::activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,

@@ -5,6 +5,7 @@
 // per Activated signal. Everything runs asynchronously on the main thread; the outcome of the
 // binding is told in one log line.
 
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QObject>
@@ -38,6 +39,7 @@ public:
 private Q_SLOTS:
     void sessionCreated(uint response, const QVariantMap& results);
     void shortcutsBound(uint response, const QVariantMap& results);
+    void shortcutsChanged(const QDBusMessage& message);
     void activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
                    const QVariantMap& options);
 
@@ -50,6 +52,8 @@ private:
     void forgetResponse();
     void awaitRequest(const QDBusPendingCall& call, const QString& refusal);
     void notGranted(const QString& why);
+    // Our shortcut in a list the portal sent: logged as bound.
+    bool takeGrant(const QVariant& shortcuts);
 
     Shortcut m_shortcut;
     std::function<void()> m_onActivated;
