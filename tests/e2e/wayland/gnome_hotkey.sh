@@ -9,8 +9,8 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../lib/gnome.sh
 source "$here/../lib/gnome.sh"
-# shellcheck source=hotkey_lib.sh
-source "$here/hotkey_lib.sh"
+# shellcheck source=../lib/hotkeys.sh
+source "$here/../lib/hotkeys.sh"
 artifacts=$(source "$here/../lib/desktop.sh"; desktop_artifacts)
 
 AS_USER=()
@@ -19,8 +19,7 @@ APP_DIR=$work/app
 app_prepare "$1"
 helper_pids=()
 cleanup() {
-    local pid
-    for pid in $(pgrep -f "^$PROGRAM") "${helper_pids[@]}"; do kill "$pid" 2>/dev/null; done
+    app_stop_all "${helper_pids[@]}"
     gnome_stop
     rm -rf "$work"
 }

@@ -10,8 +10,8 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../lib/sway.sh
 source "$here/../lib/sway.sh"
-# shellcheck source=hotkey_lib.sh
-source "$here/hotkey_lib.sh"
+# shellcheck source=../lib/hotkeys.sh
+source "$here/../lib/hotkeys.sh"
 artifacts=$(source "$here/../lib/desktop.sh"; desktop_artifacts)
 
 AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -21,8 +21,7 @@ APP_DIR=$work/app
 app_prepare "$1"
 native_pid=""
 cleanup() {
-    local pid
-    for pid in $(pgrep -f "^$PROGRAM") $native_pid; do kill "$pid" 2>/dev/null; done
+    app_stop_all $native_pid
     sway_stop
     rm -rf "$work"
 }

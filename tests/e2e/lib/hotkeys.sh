@@ -1,4 +1,4 @@
-# Shared steps of the Wayland hot-key tests: the program run as a user would, its log lines
+# Shared steps of the hot-key tests: the program run as a user would, its log lines
 # counted, and the checks that each route switches modes exactly once. Source after a desktop
 # library has started its session; set AS_USER (an array: the command prefix that runs as the
 # session's user, may be empty) and APP_DIR (a folder that user may write) first.
@@ -29,6 +29,14 @@ app_prepare() {
     chmod -R a+rX "$APP_DIR"
     [ ${#AS_USER[@]} -eq 0 ] || chown -R 65534:65534 "$APP_DIR"
     PROGRAM=$APP_DIR/bin/kelvostatus
+}
+
+# app_stop_all [PID…]: ends every copy of the program started here, and the helpers given.
+app_stop_all() {
+    local pid
+    for pid in $(pgrep -f "^$PROGRAM") "$@"; do kill "$pid" 2>/dev/null; done
+    for pid in "$@"; do wait "$pid" 2>/dev/null; done
+    return 0
 }
 
 # app_start NAME [-u NAME…] [NAME=VALUE…]: the program in the background, its log in $APP_DIR/NAME.log.
