@@ -28,6 +28,7 @@ grep -q qt6-wayland <<<"$recommends" || fail "Recommends lacks qt6-wayland: $rec
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/kelvostatus/kelvo-type.gif \
+         usr/share/kelvostatus/kelvo-type@2x.gif \
          usr/share/applications/org.kelvostatus.KelvoStatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
