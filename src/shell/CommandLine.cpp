@@ -11,6 +11,8 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string_view>& args
         } else if (arg == "--toggle") {
             if (parsed.action == Action::run)
                 parsed.action = Action::toggle;
+        } else if (arg == "-reverse") {
+            // Qt's own switch to a right-to-left layout, read by the application object.
         } else {
             // A control character in the echo could garble the terminal; the name is enough.
             std::string shown;
@@ -33,14 +35,15 @@ CommandLine::Parsed CommandLine::parse(int argc, const char* const* argv)
 
 std::string CommandLine::helpText()
 {
-    return "Usage: kelvostatus [--toggle | --help]\n"
+    return "Usage: kelvostatus [--toggle | --help] [-reverse]\n"
            "Shows whether your service and clusters can be reached.\n"
            "\n"
            "  (no option)  start the program; if it already runs in this session, bring its\n"
            "               window or status strip forward\n"
            "  --toggle     ask the program running in this session to switch display modes,\n"
            "               as Ctrl+Alt+Shift+P does (bind it in the desktop's shortcut settings)\n"
-           "  --help       show this text\n";
+           "  --help       show this text\n"
+           "  -reverse     lay the program out right to left, as every Qt program does\n";
 }
 
 } // namespace kelvo

@@ -22,6 +22,8 @@ TEST(CommandLine, OptionsAndTheirFaults)
         {{"--toggle", "--toggle"}, Action::toggle, ""},
         {{"--toggle", "--help"}, Action::help, ""}, // help wins wherever it stands
         {{"--help", "--toggle"}, Action::help, ""},
+        {{"-reverse"}, Action::run, ""}, // Qt's layout switch, left to the application object
+        {{"-reverse", "--toggle"}, Action::toggle, ""},
         {{"-toggle"}, Action::error, "kelvostatus: unknown option '-toggle'; see kelvostatus --help"},
         {{"--Toggle"}, Action::error, "kelvostatus: unknown option '--Toggle'; see kelvostatus --help"},
         {{"-h"}, Action::error, "kelvostatus: unknown option '-h'; see kelvostatus --help"},
