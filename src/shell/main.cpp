@@ -5,6 +5,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DisplayEnvironment.h"
 #include "shell/RunningInstance.h"
+#include "windows/ProgramIcon.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvostatus"));
+    QApplication::setDesktopFileName(QStringLiteral("kelvostatus"));
+    QApplication::setWindowIcon(kelvo::programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     kelvo::QtMainQueue mainQueue;
 
