@@ -32,6 +32,7 @@ class GlobalShortcutsPortal;
 
 namespace x11 {
 class DesktopWatch;
+class FullScreenWatch;
 class KeyboardWatch;
 } // namespace x11
 
@@ -81,6 +82,7 @@ private:
 
     std::unique_ptr<x11::KeyboardWatch> m_keyboardWatch;
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
+    std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     NotificationCenter::Observation m_toggleModeObservation;
     bool m_screenChangePending = false;
 };
