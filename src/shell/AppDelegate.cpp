@@ -5,6 +5,7 @@
 #include "base/Notifications.h"
 #include "monitoring/ServiceChecker.h"
 #include "overlay/OverlayWindowController.h"
+#include "platform/dbus/GlobalShortcutsPortal.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
@@ -170,9 +171,20 @@ void AppDelegate::applicationDidFinishLaunching()
     m_hotKeyManager = std::make_unique<HotKeyManager>();
     m_hotKeyManager->registerGlobalHotKey({M::command, M::option, M::shift}, HotKeyManager::Key::p, [self] {
         if (self)
-            self->menuToggleMode();
+            self->hotKeyPressed(HotKeyRoutes::Route::x11Grab);
     });
     log("Global hotkey registered (Cmd+Opt+Shift+P) — toggle modes");
+    // Native Wayland windows keep the keys from the X11 grab; where the portal binds the
+    // same combination, it reaches the program from any window.
+    m_shortcutsPortal = std::make_unique<dbus::GlobalShortcutsPortal>(
+        dbus::GlobalShortcutsPortal::Shortcut{QStringLiteral("toggle-mode"), QStringLiteral("Switch display mode"),
+                                              QStringLiteral("CTRL+ALT+SHIFT+p")},
+        [self] {
+            if (self)
+                self->hotKeyPressed(HotKeyRoutes::Route::portal);
+        },
+        &log);
+    m_shortcutsPortal->bind();
 
     observeSystemChanges();
 
@@ -292,6 +304,17 @@ void AppDelegate::menuToggleMode()
 void AppDelegate::menuRefresh()
 {
     m_modes.menuRefresh();
+}
+
+void AppDelegate::hotKeyPressed(HotKeyRoutes::Route route)
+{
+    if (m_hotKeyRoutes.accept(route))
+        menuToggleMode();
+}
+
+void AppDelegate::showCurrentSurface()
+{
+    m_modes.onLeftClick();
 }
 
 } // namespace kelvo

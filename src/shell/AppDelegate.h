@@ -7,6 +7,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "shell/DisplayModes.h"
+#include "shell/HotKeyRoutes.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,10 @@ class OverlayWindowController;
 class ServiceChecker;
 class SplashTipWindowController;
 class StatusItemController;
+
+namespace dbus {
+class GlobalShortcutsPortal;
+}
 
 namespace x11 {
 class DesktopWatch;
@@ -47,6 +52,10 @@ public:
     void spaceChanged();
     void menuToggleMode();
     void menuRefresh();
+    // The hot key, by whichever route it came: one press switches modes once.
+    void hotKeyPressed(HotKeyRoutes::Route route);
+    // What a left click on the status item does, asked for from outside.
+    void showCurrentSurface();
 
     Mode mode() const { return m_modes.mode(); }
     ActivationPolicy activationPolicy() const { return m_modes.activationPolicy(); }
@@ -63,6 +72,8 @@ private:
     std::unique_ptr<OverlayWindowController> m_overlayWindowController;
     std::unique_ptr<MainWindowController> m_mainWindowController;
     std::unique_ptr<HotKeyManager> m_hotKeyManager;
+    std::unique_ptr<dbus::GlobalShortcutsPortal> m_shortcutsPortal;
+    HotKeyRoutes m_hotKeyRoutes;
     std::shared_ptr<ServiceChecker> m_serviceChecker;
     std::unique_ptr<StatusItemController> m_statusItemController;
     std::unique_ptr<SplashTipWindowController> m_splashTipController;

@@ -1,5 +1,9 @@
 #include "shell/DisplayEnvironment.h"
 
+#include <QDir>
+#include <QLibraryInfo>
+#include <QStringList>
+
 #include <xcb/xcb.h>
 
 #include <sys/socket.h>
@@ -8,7 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 namespace kelvo {
 
@@ -19,20 +23,73 @@ bool isSet(const char* value)
     return value && *value;
 }
 
-} // namespace
-
-DisplayEnvironment::Choice DisplayEnvironment::choose(const Inputs& in)
+bool call(const std::function<bool()>& f)
 {
-    if (isSet(in.qpaPlatform))
-        return Choice::userChoice;
-    if (isSet(in.display) && in.x11Reachable && in.x11Reachable())
-        return Choice::xcb;
-    if (isSet(in.waylandDisplay) && in.waylandReachable && in.waylandReachable())
-        return Choice::wayland;
-    return Choice::none;
+    return f && f();
 }
 
-DisplayEnvironment::Choice DisplayEnvironment::choose()
+// Environment values end up in a terminal line: no control characters.
+std::string shown(const char* value)
+{
+    std::string out;
+    for (const char* p = value; *p; ++p)
+        out += static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f ? '?' : *p;
+    return out;
+}
+
+std::string x11Fault(const DisplayEnvironment::Inputs& in)
+{
+    if (!isSet(in.display))
+        return "no X11 display (DISPLAY unset)";
+    return "X11 display " + shown(in.display) + " unreachable";
+}
+
+std::string waylandFault(const DisplayEnvironment::Inputs& in, bool reachable)
+{
+    if (reachable)
+        return "Qt's Wayland plugin is not installed; install qt6-wayland or start Xwayland";
+    if (!isSet(in.waylandDisplay))
+        return "no Wayland display (WAYLAND_DISPLAY unset)";
+    return "Wayland display " + shown(in.waylandDisplay) + " unreachable";
+}
+
+// Qt takes a list separated by ';' and uses the first entry that loads.
+QStringList platformNames(const char* value)
+{
+    return QString::fromLocal8Bit(value).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+DisplayEnvironment::Decision DisplayEnvironment::decide(const Inputs& in)
+{
+    const bool x11 = isSet(in.display) && call(in.x11Reachable);
+    const bool wayland = isSet(in.waylandDisplay) && call(in.waylandReachable);
+
+    const bool waylandUsable = wayland && call(in.waylandPluginInstalled);
+
+    if (isSet(in.qpaPlatform)) {
+        // Only the two plugins whose failure would abort Qt with a page of text are checked;
+        // any other name (offscreen, vnc …) is Qt's to judge.
+        std::string faults;
+        for (const QString& name : platformNames(in.qpaPlatform)) {
+            const bool isWayland = name.startsWith(QLatin1String("wayland"));
+            if (name == QLatin1String("xcb") ? x11 : !isWayland || waylandUsable)
+                return {Choice::userChoice, {}};
+            const std::string fault = isWayland ? waylandFault(in, wayland) : x11Fault(in);
+            if (faults.find(fault) == std::string::npos)
+                faults += (faults.empty() ? "" : " and ") + fault;
+        }
+        return {Choice::none, "kelvostatus: QT_QPA_PLATFORM=" + shown(in.qpaPlatform) + " cannot start: " + faults};
+    }
+    if (x11)
+        return {Choice::xcb, {}};
+    if (waylandUsable)
+        return {Choice::wayland, {}};
+    return {Choice::none, "kelvostatus: " + x11Fault(in) + " and " + waylandFault(in, wayland)};
+}
+
+DisplayEnvironment::Decision DisplayEnvironment::decide()
 {
     Inputs in;
     in.display = std::getenv("DISPLAY");
@@ -40,7 +97,8 @@ DisplayEnvironment::Choice DisplayEnvironment::choose()
     in.qpaPlatform = std::getenv("QT_QPA_PLATFORM");
     in.x11Reachable = &DisplayEnvironment::x11Reachable;
     in.waylandReachable = &DisplayEnvironment::waylandReachable;
-    return choose(in);
+    in.waylandPluginInstalled = &DisplayEnvironment::waylandPluginInstalled;
+    return decide(in);
 }
 
 bool DisplayEnvironment::x11Reachable()
@@ -75,6 +133,25 @@ bool DisplayEnvironment::waylandReachable()
     const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     ::close(fd);
     return ok;
+}
+
+// Where Qt looks for platform plugins: QT_QPA_PLATFORM_PLUGIN_PATH, QT_PLUGIN_PATH and its
+// own plugin folder. Debian's qt6-wayland puts libqwayland-generic.so and libqwayland-egl.so there.
+bool DisplayEnvironment::waylandPluginInstalled()
+{
+    QStringList folders;
+    if (const char* qpa = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); isSet(qpa))
+        folders << QString::fromLocal8Bit(qpa);
+    if (const char* paths = std::getenv("QT_PLUGIN_PATH"); isSet(paths)) {
+        for (const QString& p : QString::fromLocal8Bit(paths).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            folders << p + QStringLiteral("/platforms");
+    }
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    for (const QString& folder : folders) {
+        if (!QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 } // namespace kelvo

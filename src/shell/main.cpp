@@ -1,7 +1,10 @@
 #include "base/Debug.h"
+#include "platform/dbus/InstanceService.h"
 #include "platform/qt/QtMainQueue.h"
 #include "shell/AppDelegate.h"
+#include "shell/CommandLine.h"
 #include "shell/DisplayEnvironment.h"
+#include "shell/RunningInstance.h"
 #include "windows/ProgramIcon.h"
 
 #include <QApplication>
@@ -12,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -41,12 +45,27 @@ void holdStandardDescriptors()
 int main(int argc, char** argv)
 {
     holdStandardDescriptors();
+    using kelvo::CommandLine;
+    const CommandLine::Parsed options = CommandLine::parse(argc, argv);
+    switch (options.action) {
+    case CommandLine::Action::help:
+        std::fputs(CommandLine::helpText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::error:
+        std::fprintf(stderr, "%s\n", options.message.c_str());
+        return CommandLine::usageError;
+    case CommandLine::Action::toggle:
+        return kelvo::RunningInstance::toggle(argc, argv);
+    case CommandLine::Action::run:
+        break;
+    }
+
     using kelvo::DisplayEnvironment;
-    switch (DisplayEnvironment::choose()) {
+    const DisplayEnvironment::Decision display = DisplayEnvironment::decide();
+    switch (display.choice) {
     case DisplayEnvironment::Choice::none:
         // Qt would abort with a longer story; one line says what is missing.
-        std::fprintf(stderr, "%.*s\n", int(DisplayEnvironment::noDisplayMessage.size()),
-                     DisplayEnvironment::noDisplayMessage.data());
+        std::fprintf(stderr, "%s\n", display.message.c_str());
         return 1;
     case DisplayEnvironment::Choice::xcb:
         qputenv("QT_QPA_PLATFORM", "xcb");
@@ -65,9 +84,24 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     kelvo::QtMainQueue mainQueue;
 
+    // Before any window: a second start in this session only hands over to the first.
+    kelvo::dbus::InstanceService instance;
+    if (const std::optional<int> status = kelvo::RunningInstance::claimOrHandOver(instance))
+        return *status;
+
     appDelegate = new kelvo::AppDelegate;
     kelvo::dlog([] { return std::string("Process started. Setting application delegate and running app loop…"); });
-    QTimer::singleShot(0, appDelegate, &kelvo::AppDelegate::applicationDidFinishLaunching);
+    QTimer::singleShot(0, appDelegate, [&instance] {
+        appDelegate->applicationDidFinishLaunching();
+        instance.serve({[] {
+                            if (appDelegate)
+                                appDelegate->hotKeyPressed(kelvo::HotKeyRoutes::Route::command);
+                        },
+                        [] {
+                            if (appDelegate)
+                                appDelegate->showCurrentSurface();
+                        }});
+    });
 
     app.exec();
     // The program ends here: the controllers go while the application object still exists,

@@ -124,9 +124,9 @@ class Listeners:
 
 
 class App:
-    def __init__(self, name, config_home):
+    def __init__(self, name, config_home, **extra_env):
         self.log_path = os.path.join(config_home, f"{name}.log")
-        env = dict(os.environ, KELVOSTATUS_DEBUG="1", XDG_CONFIG_HOME=config_home)
+        env = dict(os.environ, KELVOSTATUS_DEBUG="1", XDG_CONFIG_HOME=config_home, **extra_env)
         env.pop("QT_QPA_PLATFORM", None)
         self.log_file = open(self.log_path, "w")
         self.process = subprocess.Popen([PROGRAM], env=env, stdout=self.log_file, stderr=subprocess.STDOUT)
@@ -514,8 +514,17 @@ def scenario(app, apps, listeners, config_home):
     key("ctrl+alt+shift+p")
     expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
 
-    # A second program while the first holds the grab: it runs on without a hot key.
-    second = App("second", config_home)
+    # A plain second start in the same session (the bus that the first one's tray autolaunched
+    # on this display) hands over to the first and ends.
+    handover = App("handover", config_home)
+    apps.append(handover)
+    wait_until(lambda: not handover.alive(), "the second start to hand over")
+    check(handover.process.returncode == 0, f"the second start ended with {handover.process.returncode}")
+    check("applicationDidFinishLaunching" not in handover.messages(), "the second start launched nothing")
+
+    # A second program without a session bus while the first holds the grab: it runs on
+    # without a hot key.
+    second = App("second", config_home, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
     apps.append(second)
     second.wait_count(TO_APP_WINDOW, 1)
     check("Global hotkey registered (Cmd+Opt+Shift+P) — toggle modes" in second.messages(),

@@ -1,0 +1,14 @@
+#pragma once
+
+// Where the running program answers on the session bus. The name is also the application id
+// that desktops and portals know the program by (its .desktop entry is named after it).
+
+namespace kelvo::dbus {
+
+inline constexpr const char* instanceServiceName = "org.kelvostatus.KelvoStatus";
+inline constexpr const char* instanceObjectPath = "/org/kelvostatus/KelvoStatus";
+inline constexpr const char* instanceInterface = "org.kelvostatus.KelvoStatus";
+inline constexpr const char* toggleMethod = "Toggle";
+inline constexpr const char* showCurrentSurfaceMethod = "ShowCurrentSurface";
+
+} // namespace kelvo::dbus

@@ -1,0 +1,95 @@
+#include "platform/dbus/InstanceService.h"
+
+#include "platform/dbus/InstanceBus.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+
+#include <unistd.h>
+
+namespace kelvo::dbus {
+
+InstanceService::InstanceService() = default;
+
+InstanceService::~InstanceService()
+{
+    if (!m_registered)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(QLatin1String(instanceServiceName));
+    bus.unregisterObject(QLatin1String(instanceObjectPath));
+}
+
+InstanceService::Claim InstanceService::claim()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return Claim::noBus;
+    // The object is there before the name: whoever finds the name finds the object.
+    if (!bus.registerObject(QLatin1String(instanceObjectPath), this, QDBusConnection::ExportAllSlots))
+        return Claim::noBus;
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
+        QLatin1String(instanceServiceName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_registered = true;
+        return Claim::owned;
+    }
+    bus.unregisterObject(QLatin1String(instanceObjectPath));
+    // A bus that refuses the request outright is no bus to share with another program.
+    return reply.isValid() ? Claim::runningElsewhere : Claim::noBus;
+}
+
+void InstanceService::serve(Requests requests)
+{
+    m_requests = std::move(requests);
+    m_serving = true;
+    const std::vector<Kind> pending = std::move(m_pending);
+    m_pending.clear();
+    for (Kind kind : pending)
+        carryOut(kind);
+}
+
+void InstanceService::Toggle()
+{
+    received(Kind::toggle);
+}
+
+void InstanceService::ShowCurrentSurface()
+{
+    received(Kind::showCurrentSurface);
+}
+
+void InstanceService::received(Kind kind)
+{
+    if (!callerIsThisUser())
+        return;
+    if (m_serving)
+        carryOut(kind);
+    else
+        m_pending.push_back(kind);
+}
+
+void InstanceService::carryOut(Kind kind)
+{
+    const std::function<void()>& request = kind == Kind::toggle ? m_requests.toggle : m_requests.showCurrentSurface;
+    if (request)
+        request();
+}
+
+// The session bus is the user's own; a bus opened to others (a TCP address, an anonymous
+// login) must still not let another account drive the program.
+bool InstanceService::callerIsThisUser()
+{
+    if (!calledFromDBus())
+        return true;
+    const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
+    if (uid.isValid() && uid.value() == ::getuid())
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("only the user who runs KelvoStatus may ask this"));
+    return false;
+}
+
+} // namespace kelvo::dbus

@@ -1,0 +1,57 @@
+#pragma once
+
+// The running program on the session bus: one object with Toggle and ShowCurrentSurface under
+// a well-known name. Owning the name is what makes a program the one instance of the session;
+// whoever gets it first wins, the name is never queued for or handed over.
+
+#include <QDBusContext>
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+namespace kelvo::dbus {
+
+class InstanceService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kelvostatus.KelvoStatus")
+
+public:
+    enum class Claim {
+        owned,            // this program is the session's instance
+        runningElsewhere, // another program holds the name
+        noBus,            // no session bus: run alone
+    };
+
+    struct Requests
+    {
+        std::function<void()> toggle;
+        std::function<void()> showCurrentSurface;
+    };
+
+    InstanceService();
+    ~InstanceService() override;
+
+    Claim claim();
+    // Requests are carried out from now on; those that came while the program was still
+    // launching are carried out now, in order.
+    void serve(Requests requests);
+
+public Q_SLOTS:
+    void Toggle();
+    void ShowCurrentSurface();
+
+private:
+    enum class Kind { toggle, showCurrentSurface };
+    void received(Kind kind);
+    void carryOut(Kind kind);
+    bool callerIsThisUser();
+
+    bool m_registered = false;
+    bool m_serving = false;
+    Requests m_requests;
+    std::vector<Kind> m_pending;
+};
+
+} // namespace kelvo::dbus

@@ -1,0 +1,81 @@
+#include "shell/RunningInstance.h"
+
+#include "base/Debug.h"
+#include "platform/dbus/InstanceClient.h"
+#include "platform/dbus/InstanceService.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace kelvo {
+
+namespace {
+
+using dbus::InstanceClient;
+
+void sayFault(const std::string& line)
+{
+    std::fprintf(stderr, "kelvostatus: %s\n", line.c_str());
+}
+
+std::string noBusReason()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address)
+        return "no session bus (DBUS_SESSION_BUS_ADDRESS unset)";
+    return "the session bus cannot be reached";
+}
+
+// A name whose owner goes away between our claim and our request is free again: try the
+// claim once more. Bounded, so that a bus in a strange state cannot keep us here.
+constexpr int claimAttempts = 3;
+
+} // namespace
+
+int RunningInstance::toggle(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const InstanceClient::Result result = InstanceClient::toggle();
+    switch (result.outcome) {
+    case InstanceClient::Outcome::done:
+        return 0;
+    case InstanceClient::Outcome::notRunning:
+        sayFault("KelvoStatus is not running in this session");
+        break;
+    case InstanceClient::Outcome::noBus:
+        sayFault(noBusReason() + ", so no running KelvoStatus can be asked");
+        break;
+    case InstanceClient::Outcome::failed:
+        sayFault("the running KelvoStatus did not switch modes (" + result.error + ")");
+        break;
+    }
+    return 1;
+}
+
+std::optional<int> RunningInstance::claimOrHandOver(dbus::InstanceService& service)
+{
+    for (int attempt = 0; attempt < claimAttempts; ++attempt) {
+        if (service.claim() != dbus::InstanceService::Claim::runningElsewhere)
+            return std::nullopt;
+        const InstanceClient::Result result = InstanceClient::showCurrentSurface();
+        switch (result.outcome) {
+        case InstanceClient::Outcome::done:
+            dlog([] { return std::string("KelvoStatus already runs in this session; asked it to come forward"); });
+            return 0;
+        case InstanceClient::Outcome::notRunning:
+            continue;
+        case InstanceClient::Outcome::noBus:
+            return std::nullopt;
+        case InstanceClient::Outcome::failed:
+            sayFault("another KelvoStatus runs in this session but does not answer (" + result.error + ")");
+            return 1;
+        }
+    }
+    // The name keeps changing hands: run alone rather than not at all.
+    return std::nullopt;
+}
+
+} // namespace kelvo

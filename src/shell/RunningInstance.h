@@ -1,0 +1,27 @@
+#pragma once
+
+// The program that already runs in this session, seen from a new start: --toggle asks it to
+// switch modes; a plain start either becomes the session's instance or hands over to it.
+
+#include <optional>
+
+namespace kelvo {
+
+namespace dbus {
+class InstanceService;
+}
+
+class RunningInstance
+{
+public:
+    // The --toggle command: asks the running program, says on standard error why it could
+    // not, and gives the exit status. Needs no display.
+    static int toggle(int argc, char** argv);
+
+    // For a plain start, once the application object exists: nothing when this program is to
+    // run (it now owns the session's name, or there is no session bus); otherwise the running
+    // program has been asked to show its current surface, and this is the exit status.
+    static std::optional<int> claimOrHandOver(dbus::InstanceService& service);
+};
+
+} // namespace kelvo

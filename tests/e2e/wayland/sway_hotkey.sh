@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Under sway (Wayland, Xwayland beside it) with a native Wayland window focused: the
+# desktop's own binding of Ctrl+Alt+Shift+P to `kelvostatus --toggle`, keys pressed on the
+# compositor's seat, switches modes once per press; the command from a shell does too; a
+# second start leaves one program and one tray item; another user cannot drive the program;
+# with DISPLAY unset the program runs on Qt's Wayland platform, and without that plugin it
+# refuses in one line.
+# Usage: sway_hotkey.sh PATH/TO/kelvostatus
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../lib/sway.sh
+source "$here/../lib/sway.sh"
+# shellcheck source=../lib/hotkeys.sh
+source "$here/../lib/hotkeys.sh"
+artifacts=$(source "$here/../lib/desktop.sh"; desktop_artifacts)
+
+AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+work=$(mktemp -d /tmp/kelvo-sway-app.XXXXXX)
+chmod 755 "$work"
+APP_DIR=$work/app
+app_prepare "$1"
+native_pid=""
+cleanup() {
+    app_stop_all $native_pid
+    sway_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The user's binding, as the README gives it.
+sway_start --config "bindsym Ctrl+Alt+Shift+p exec $PROGRAM --toggle" || exit 1
+
+"${AS_USER[@]}" env GDK_BACKEND=wayland NO_AT_BRIDGE=1 /usr/bin/python3 "$here/../lib/native_window.py" --title native \
+    >"$work/native.log" 2>&1 &
+native_pid=$!
+app_start first
+first_pid=$APP_PID
+wait_count first "$TO_APP_WINDOW" 1 || fail "the program did not finish launching"
+for _ in $(seq 1 200); do grep -q '^ready' "$work/native.log" && break; sleep 0.05; done
+grep -q '^ready' "$work/native.log" || fail "the native window did not come up"
+
+focus_native() {
+    sway_msg '[title="^native$"] focus' >/dev/null
+    local i
+    for i in $(seq 1 100); do
+        sway_msg -t get_tree | python3 -c '
+import json, sys
+def walk(n):
+    if n.get("focused"):
+        return n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        f = walk(c)
+        if f:
+            return f
+f = walk(json.load(sys.stdin))
+sys.exit(0 if f and f.get("name") == "native" and f.get("shell") == "xdg_shell" else 1)' && return 0
+        sleep 0.05
+    done
+    return 1
+}
+press_hotkey() {
+    focus_native || fail "the native Wayland window does not have the focus"
+    wtype -M ctrl -M alt -M shift -k p -m shift -m alt -m ctrl
+}
+
+expect_one_switch first "bound key, native window focused (to the strip)" press_hotkey
+[ "$(app_count first "$TO_STATUS_BAR")" -ge 1 ] || fail "the key did not switch to the status bar"
+sway_screenshot "$artifacts/sway-hotkey-status-bar.png"
+expect_one_switch first "bound key, native window focused (back)" press_hotkey
+grep -q '^key [pP] ' "$work/native.log" && fail "the native window saw the bound key"
+
+expect_one_switch first "kelvostatus --toggle from a shell" "${AS_USER[@]}" "$PROGRAM" --toggle
+
+# Another account on a bus open to it must not drive the program.
+before=$(switches first)
+err=$(env -u QT_QPA_PLATFORM "$PROGRAM" --toggle 2>&1)
+rc=$?
+[ "$rc" -eq 1 ] || fail "another user's --toggle: exit $rc"
+echo "another user's --toggle: $err"
+[ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "another user's --toggle: not one line: $err"
+sleep 1
+[ "$(switches first)" -eq "$before" ] || fail "another user's --toggle switched modes"
+
+# A second start in status-bar mode brings the strip forward, as a click on the tray item does.
+[ "$(app_count first "$TO_STATUS_BAR")" -eq 2 ] || fail "not in status-bar mode before the second start"
+expect_second_start_hands_over first
+sway_screenshot "$artifacts/sway-hotkey-second-start.png"
+kill "$first_pid"
+wait "$first_pid" 2>/dev/null
+
+# Only Wayland: Qt's Wayland platform, the X11 pieces idle, the toggle still works.
+app_start wayland -u DISPLAY
+wayland_pid=$APP_PID
+wait_count wayland "$TO_APP_WINDOW" 1 || fail "the Wayland-only start did not finish launching"
+expect_one_switch wayland "--toggle, Wayland only" "${AS_USER[@]}" "$PROGRAM" --toggle
+expect_one_switch wayland "--toggle back, Wayland only" "${AS_USER[@]}" "$PROGRAM" --toggle
+kill -0 "$wayland_pid" 2>/dev/null || fail "the Wayland-only program ended"
+for _ in $(seq 1 200); do sway_msg -t get_tree | grep -q '"app_id": "kelvostatus"' && break; sleep 0.05; done
+sway_msg -t get_tree | grep -q '"app_id": "kelvostatus"' || fail "no native Wayland window of the program"
+sway_screenshot "$artifacts/sway-wayland-only.png"
+kill "$wayland_pid" 2>/dev/null
+wait "$wayland_pid" 2>/dev/null
+
+expect_no_plugin_refusal
+report_and_exit "sway hot key"
