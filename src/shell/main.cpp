@@ -1,4 +1,5 @@
 #include "base/Debug.h"
+#include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/InstanceService.h"
 #include "platform/qt/QtMainQueue.h"
 #include "shell/AppDelegate.h"
@@ -79,7 +80,9 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvostatus"));
-    QApplication::setDesktopFileName(QStringLiteral("kelvostatus"));
+    // The desktop entry is named after the application id: Wayland compositors and panels find
+    // the entry (and its icon) by it.
+    QApplication::setDesktopFileName(QString::fromLatin1(kelvo::dbus::instanceServiceName));
     QApplication::setWindowIcon(kelvo::programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     kelvo::QtMainQueue mainQueue;
