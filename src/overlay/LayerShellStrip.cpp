@@ -68,10 +68,10 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
 
     wayland::LayerSurface::Options probe;
     probe.layer = wayland::LayerSurface::Layer::background;
-    probe.anchor = wayland::LayerSurface::top | wayland::LayerSurface::bottom | wayland::LayerSurface::left |
-                   wayland::LayerSurface::right;
+    probe.anchor = wayland::LayerSurface::top | wayland::LayerSurface::bottom | wayland::LayerSurface::left;
+    probe.size = QSize(1, 0);
     probe.nameSpace = "kelvostatus-usable-area";
-    m_usableProbe = std::make_unique<wayland::LayerSurface>(
+    if (!qEnvironmentVariableIsSet("KELVO_NOPROBE")) m_usableProbe = std::make_unique<wayland::LayerSurface>(
         *m_client, probe, wayland::LayerSurface::Callbacks{[this](QSize size) {
                                                                if (size == m_usable)
                                                                    return;

@@ -279,6 +279,8 @@ void MarqueeView::paintEvent(QPaintEvent*)
     // The window now shows this painting; the next tick copies again.
     m_lastBlit = QPoint(-1, -1);
     QPainter painter(this);
+    // Copies reach past the view's edges; a painter from render() has no clip of its own.
+    painter.setClipRect(rect());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), m_backdrop);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
