@@ -25,6 +25,7 @@ constexpr int kToolTipDelayMs = 700;
 constexpr int kToolTipShownMs = 10000;
 // Between the strip's bottom edge and its tips.
 constexpr int kToolTipGap = 2;
+constexpr int kFrameMs = 16;
 
 } // namespace
 
@@ -46,7 +47,6 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
     m_toolTip = std::make_unique<LayerToolTip>(*m_client);
 
     m_renderSoon.setSingleShot(true);
-    m_renderSoon.setInterval(0);
     connect(&m_renderSoon, &QTimer::timeout, this, &LayerShellStrip::frame);
     m_tipDelay.setSingleShot(true);
     m_tipDelay.setInterval(kToolTipDelayMs);
@@ -186,15 +186,13 @@ void LayerShellStrip::damage(const QRegion& region)
 void LayerShellStrip::schedule()
 {
     if (m_surface && !m_surface->framePending() && !m_renderSoon.isActive())
-        m_renderSoon.start();
+        m_renderSoon.start(0);
 }
 
 void LayerShellStrip::frame()
 {
     if (!m_surface || !m_surface->isConfigured())
         return;
-    // Layouts settle before anything is drawn.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     renderDamage();
     copyMarquee();
     if (m_damage.isEmpty())
@@ -207,7 +205,7 @@ void LayerShellStrip::frame()
     if (m_surface->present(m_damage))
         m_damage = QRegion();
     else
-        m_renderSoon.start(16); // every buffer still with the compositor
+        m_renderSoon.start(kFrameMs); // every buffer still with the compositor
 }
 
 void LayerShellStrip::renderDamage()
@@ -216,6 +214,8 @@ void LayerShellStrip::renderDamage()
     const QRegion region = m_damage & QRegion(canvas.rect());
     if (region.isEmpty())
         return;
+    // Layouts settle before anything is drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_rendering = true;
     QPainter painter(&canvas);
     painter.setClipRegion(region);
@@ -247,8 +247,11 @@ void LayerShellStrip::copyMarquee()
         renderDamage();
         return;
     }
-    if (*offset == m_lastMarqueeOffset)
+    if (*offset == m_lastMarqueeOffset) {
+        // Frames faster than the text moves: look again a frame later.
+        m_renderSoon.start(kFrameMs);
         return;
+    }
     m_lastMarqueeOffset = *offset;
     QImage& canvas = m_surface->canvas();
     const QRect target = QRect(marquee->mapTo(m_canvas, QPoint(0, 0)), marquee->size()).intersected(canvas.rect());

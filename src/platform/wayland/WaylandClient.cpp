@@ -243,7 +243,14 @@ void WaylandClient::readEvents()
 {
     if (!isConnected())
         return;
-    if (wl_display_dispatch(m_display) < 0) {
+    // One read of what the socket holds; wl_display_dispatch would poll first.
+    while (wl_display_prepare_read(m_display) != 0) {
+        if (wl_display_dispatch_pending(m_display) < 0) {
+            lose();
+            return;
+        }
+    }
+    if (wl_display_read_events(m_display) < 0 || wl_display_dispatch_pending(m_display) < 0) {
         lose();
         return;
     }
