@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
 
@@ -31,6 +32,10 @@ constexpr int kFrameMs = 16;
 
 std::unique_ptr<LayerShellStrip> LayerShellStrip::create(QWidget* canvas, StatusView* statusView)
 {
+    // Without a window system of its own (offscreen) the program shows nothing anywhere.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland"))
+        return nullptr;
     auto client = wayland::WaylandClient::connectWithLayerShell();
     if (!client)
         return nullptr;

@@ -14,12 +14,13 @@
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QWidget;
+
 
 namespace kelvo {
 
