@@ -14,7 +14,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelvo {
@@ -74,20 +76,12 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
     wayland::LayerSurface::Options probe;
     probe.layer = wayland::LayerSurface::Layer::background;
     probe.anchor = wayland::LayerSurface::top | wayland::LayerSurface::bottom | wayland::LayerSurface::left;
+    // One pixel wide and anchored to three edges: sway 1.7 aborts on a surface sized 0 x 0
+    // and anchored to all four.
     probe.size = QSize(1, 0);
     probe.nameSpace = "kelvostatus-usable-area";
-    if (!qEnvironmentVariableIsSet("KELVO_NOPROBE")) m_usableProbe = std::make_unique<wayland::LayerSurface>(
-        *m_client, probe, wayland::LayerSurface::Callbacks{[this](QSize size) {
-                                                               if (size == m_usable)
-                                                                   return;
-                                                               const bool first = m_usable.isEmpty();
-                                                               m_usable = size;
-                                                               if (!first)
-                                                                   emit screenChanged();
-                                                           },
-                                                           {},
-                                                           {},
-                                                           {}});
+    m_usableProbe = std::make_unique<wayland::LayerSurface>(
+        *m_client, probe, wayland::LayerSurface::Callbacks{[this](QSize size) { usableAreaConfigured(size); }, {}, {}, {}});
     // The placement made right after creation needs the usable area.
     m_client->roundtrip();
 }
@@ -99,31 +93,59 @@ LayerShellStrip::~LayerShellStrip()
     m_usableProbe.reset();
 }
 
-std::optional<ScreenGeometry> LayerShellStrip::geometryFrom(QSize output, QSize usable)
+std::optional<ScreenGeometry> LayerShellStrip::geometryFrom(QSize output, QSize usable, int x11TopInset)
 {
     if (output.isEmpty() || usable.isEmpty())
         return std::nullopt;
     const PlacementRect frame{0, 0, double(output.width()), double(output.height())};
     // The panels at the top take what the usable area lacks.
-    const PlacementRect visible{0, 0, double(output.width()), double(std::min(usable.height(), output.height()))};
+    const int panels = std::max({output.height() - usable.height(), x11TopInset, 0});
+    const PlacementRect visible{0, 0, double(output.width()), double(output.height() - panels)};
     return ScreenGeometry{frame, visible};
+}
+
+int LayerShellStrip::extraTopMargin(QSize output, QSize usable, int x11TopInset)
+{
+    return std::max(0, x11TopInset - std::max(0, output.height() - usable.height()));
 }
 
 std::optional<ScreenGeometry> LayerShellStrip::screenGeometry() const
 {
-    return geometryFrom(m_client->outputSize(), m_usable);
+    return geometryFrom(m_client->outputSize(), m_usable, x11TopInset());
+}
+
+int LayerShellStrip::x11TopInset() const
+{
+    // Only where the toolkit's screen is that output (a single one of the same size).
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || QGuiApplication::screens().size() != 1 || screen->geometry().size() != m_client->outputSize())
+        return 0;
+    return screen->availableGeometry().top() - screen->geometry().top();
+}
+
+int LayerShellStrip::topMargin() const
+{
+    return extraTopMargin(m_client->outputSize(), m_usable, x11TopInset());
 }
 
 void LayerShellStrip::show()
 {
-    if (m_surface)
+    const int margin = topMargin();
+    if (m_surface) {
+        if (margin != m_appliedTopMargin) {
+            m_appliedTopMargin = margin;
+            m_surface->setMargins(QMargins(0, margin, 0, 0));
+        }
         return;
+    }
+    m_appliedTopMargin = margin;
     m_statusView->marquee()->setPacedExternally(true);
     wayland::LayerSurface::Options options;
     options.layer = wayland::LayerSurface::Layer::top;
     options.anchor = wayland::LayerSurface::top | wayland::LayerSurface::left | wayland::LayerSurface::right;
     options.size = QSize(0, kStripHeight);
     options.exclusiveZone = 0;
+    options.margins = QMargins(0, margin, 0, 0);
     options.nameSpace = "kelvostatus";
     m_appliedInput.clear();
     m_surface = std::make_unique<wayland::LayerSurface>(
@@ -161,15 +183,41 @@ void LayerShellStrip::watchPaints(QWidget* widget)
 bool LayerShellStrip::eventFilter(QObject* watched, QEvent* event)
 {
     // What the toolkit repaints is what changed; render() below paints too, and is not news.
-    if (event->type() == QEvent::Paint && !m_rendering && m_surface) {
-        auto* widget = static_cast<QWidget*>(watched);
-        const QRegion region = static_cast<QPaintEvent*>(event)->region();
-        damage(widget == m_canvas ? region : region.translated(widget->mapTo(m_canvas, QPoint(0, 0))));
-    } else if (event->type() == QEvent::ChildAdded) {
+    switch (event->type()) {
+    case QEvent::Paint:
+        if (!m_rendering && m_surface) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            damage(widget == m_canvas ? region : region.translated(widget->mapTo(m_canvas, QPoint(0, 0))));
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The row moved as a whole (a new text width, a new surface size): draw it all again,
+        // whether or not the toolkit repaints its own copy.
+        if (m_surface)
+            damage(QRegion(m_canvas->rect()));
+        break;
+    case QEvent::ChildAdded:
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
             watchPaints(child);
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void LayerShellStrip::usableAreaConfigured(QSize size)
+{
+    if (size == m_usable)
+        return;
+    const bool first = m_usable.isEmpty();
+    m_usable = size;
+    if (!first)
+        emit screenChanged();
 }
 
 void LayerShellStrip::configured(QSize size)
@@ -227,7 +275,8 @@ void LayerShellStrip::renderDamage()
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
     painter.fillRect(canvas.rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_canvas->render(&painter, QPoint(), region, QWidget::DrawChildren);
+    // render() puts the region's top-left corner at the offset given.
+    m_canvas->render(&painter, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
     painter.end();
     m_rendering = false;
     // The marquee was drawn at its exact position; the next copy puts the strip's picture back.
@@ -328,7 +377,7 @@ void LayerShellStrip::showPendingTip()
     if (!m_hovered || m_hovered->toolTip().isEmpty())
         return;
     const int left = m_hovered->mapTo(m_canvas, QPoint(0, 0)).x();
-    m_toolTip->show(m_hovered->toolTip(), left, kStripHeight + kToolTipGap);
+    m_toolTip->show(m_hovered->toolTip(), left, m_appliedTopMargin + kStripHeight + kToolTipGap);
     m_tipExpiry.start();
 }
 

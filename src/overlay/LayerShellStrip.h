@@ -46,8 +46,13 @@ public:
     // compositor told both.
     std::optional<ScreenGeometry> screenGeometry() const;
     // Output size and usable area (what a surface anchored to all edges is given, the
-    // panels' exclusive zones taken off at the top) as screen and visible frame.
-    static std::optional<ScreenGeometry> geometryFrom(QSize output, QSize usable);
+    // panels' exclusive zones taken off at the top) as screen and visible frame. Panels that
+    // the compositor does not count there (KWin's own) still show in the X11 work area:
+    // x11TopInset is its distance from the screen's top.
+    static std::optional<ScreenGeometry> geometryFrom(QSize output, QSize usable, int x11TopInset = 0);
+    // How far below the compositor's own place for it the strip must go: the part of the
+    // panels that only the X11 work area knows of.
+    static int extraTopMargin(QSize output, QSize usable, int x11TopInset);
 
     void show();
     void hide();
@@ -68,6 +73,9 @@ protected:
 private:
     LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, QWidget* canvas, StatusView* statusView);
     void watchPaints(QWidget* widget);
+    int x11TopInset() const;
+    int topMargin() const;
+    void usableAreaConfigured(QSize size);
     void configured(QSize size);
     void damage(const QRegion& region);
     void schedule();
@@ -86,6 +94,7 @@ private:
     std::unique_ptr<wayland::LayerSurface> m_usableProbe;
     QSize m_usable;
     std::unique_ptr<wayland::LayerSurface> m_surface;
+    int m_appliedTopMargin = 0;
     std::unique_ptr<LayerToolTip> m_toolTip;
     QRegion m_damage;
     bool m_rendering = false;

@@ -145,8 +145,9 @@ bool LayerSurface::present(const QRegion& damage)
         return false;
     buffer->update(m_canvas);
     wl_surface_attach(m_surface, buffer->buffer(), 0, 0);
+    // Surface and buffer coordinates are the same at the buffer scale 1 used here.
     for (const QRect& r : damage)
-        wl_surface_damage_buffer(m_surface, r.x(), r.y(), r.width(), r.height());
+        wl_surface_damage(m_surface, r.x(), r.y(), r.width(), r.height());
     if (!m_frame) {
         m_frame = wl_surface_frame(m_surface);
         wl_callback_add_listener(m_frame, &LayerSurfaceListeners::frame, this);
