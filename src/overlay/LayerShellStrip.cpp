@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
@@ -81,7 +81,8 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
     probe.size = QSize(1, 0);
     probe.nameSpace = "kelvostatus-usable-area";
     m_usableProbe = std::make_unique<wayland::LayerSurface>(
-        *m_client, probe, wayland::LayerSurface::Callbacks{[this](QSize size) { usableAreaConfigured(size); }, {}, {}, {}});
+        *m_client, probe,
+        wayland::LayerSurface::Callbacks{[this](QSize size) { usableAreaConfigured(size); }, {}, {}, {}});
     // The placement made right after creation needs the usable area.
     m_client->roundtrip();
 }
@@ -148,6 +149,7 @@ void LayerShellStrip::show()
     options.margins = QMargins(0, margin, 0, 0);
     options.nameSpace = "kelvostatus";
     m_appliedInput.clear();
+    m_inputDirty = true;
     m_surface = std::make_unique<wayland::LayerSurface>(
         *m_client, options,
         wayland::LayerSurface::Callbacks{[this](QSize size) { configured(size); }, [this] { frame(); },
@@ -197,8 +199,10 @@ bool LayerShellStrip::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Hide:
         // The row moved as a whole (a new text width, a new surface size): draw it all again,
         // whether or not the toolkit repaints its own copy.
-        if (m_surface)
+        if (m_surface) {
+            m_inputDirty = true;
             damage(QRegion(m_canvas->rect()));
+        }
         break;
     case QEvent::ChildAdded:
         if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
@@ -227,6 +231,7 @@ void LayerShellStrip::configured(QSize size)
     if (m_canvas->size() != size)
         m_canvas->resize(size);
     m_marqueeStripDirty = true;
+    m_inputDirty = true;
     damage(QRegion(QRect(QPoint(0, 0), size)));
 }
 
@@ -250,10 +255,13 @@ void LayerShellStrip::frame()
     copyMarquee();
     if (m_damage.isEmpty())
         return;
-    const std::vector<QRect> input = inputRects();
-    if (input != m_appliedInput) {
-        m_appliedInput = input;
-        m_surface->setInputRegion(input);
+    if (m_inputDirty) {
+        m_inputDirty = false;
+        const std::vector<QRect> input = inputRects();
+        if (input != m_appliedInput) {
+            m_appliedInput = input;
+            m_surface->setInputRegion(input);
+        }
     }
     if (m_surface->present(m_damage))
         m_damage = QRegion();
@@ -323,7 +331,7 @@ std::vector<QRect> LayerShellStrip::inputRects() const
 {
     std::vector<QRect> rects;
     for (QWidget* widget : std::initializer_list<QWidget*>{m_statusView->light1(), m_statusView->light2(),
-                                                          m_statusView->light3(), m_statusView->maximizeButton()}) {
+                                                           m_statusView->light3(), m_statusView->maximizeButton()}) {
         if (widget->isVisibleTo(m_canvas))
             rects.emplace_back(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size());
     }
@@ -334,7 +342,7 @@ QWidget* LayerShellStrip::targetAt(const QPointF& position) const
 {
     const QPoint point = position.toPoint();
     for (QWidget* widget : std::initializer_list<QWidget*>{m_statusView->light1(), m_statusView->light2(),
-                                                          m_statusView->light3(), m_statusView->maximizeButton()}) {
+                                                           m_statusView->light3(), m_statusView->maximizeButton()}) {
         if (QRect(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size()).contains(point))
             return widget;
     }

@@ -20,8 +20,6 @@
 #include <optional>
 #include <vector>
 
-
-
 namespace kelvo {
 
 class LayerToolTip;
@@ -103,6 +101,7 @@ private:
     bool m_marqueeStripDirty = true;
     QPoint m_lastMarqueeOffset{-1, -1};
     std::vector<QRect> m_appliedInput;
+    bool m_inputDirty = true;
     QPointer<QWidget> m_hovered;
     QPointer<QWidget> m_pressed;
     QTimer m_tipDelay;

@@ -26,21 +26,34 @@ TEST(LayerShellStripTest, PlacementFromTheOutputAndTheUsableArea)
         int extraMargin;
     };
     const Case cases[] = {
-        {"23-pixel bar of the compositor", {1440, 900}, {1440, 877}, 0,
+        {"23-pixel bar of the compositor",
+         {1440, 900},
+         {1440, 877},
+         0,
          "Computed overlay frame: x=0.0, y=849.0, w=1440.0, h=28.0 | menuBarHeight=23.0, statusBarThickness=22.0, "
          "overlayHeight=28.0",
          0},
-        {"44-pixel panel only in the X11 work area", {1440, 900}, {1440, 900}, 44,
+        {"44-pixel panel only in the X11 work area",
+         {1440, 900},
+         {1440, 900},
+         44,
          "Computed overlay frame: x=0.0, y=828.0, w=1440.0, h=28.0 | menuBarHeight=44.0, statusBarThickness=22.0, "
          "overlayHeight=28.0",
          44},
-        {"both know the panel", {1440, 900}, {1440, 870}, 30,
+        {"both know the panel",
+         {1440, 900},
+         {1440, 870},
+         30,
          "Computed overlay frame: x=0.0, y=842.0, w=1440.0, h=28.0 | menuBarHeight=30.0, statusBarThickness=22.0, "
          "overlayHeight=28.0",
          0},
         {"no panel", {1440, 900}, {1440, 900}, 0, "Menu bar not visible (height≈0). Hiding overlay window.", 0},
-        {"more room than the output", {1440, 900}, {1440, 950}, 0,
-         "Menu bar not visible (height≈0). Hiding overlay window.", 0},
+        {"more room than the output",
+         {1440, 900},
+         {1440, 950},
+         0,
+         "Menu bar not visible (height≈0). Hiding overlay window.",
+         0},
         {"usable area not told yet", {1440, 900}, {}, 0, "No main screen detected; ordering window out", 0},
         {"output not told yet", {}, {1440, 877}, 0, "No main screen detected; ordering window out", 0},
     };

@@ -34,8 +34,7 @@ LayerSurface::LayerSurface(WaylandClient& client, const Options& options, Callba
     zwlr_layer_surface_v1_set_anchor(m_layerSurface, options.anchor);
     zwlr_layer_surface_v1_set_size(m_layerSurface, uint32_t(options.size.width()), uint32_t(options.size.height()));
     zwlr_layer_surface_v1_set_exclusive_zone(m_layerSurface, options.exclusiveZone);
-    zwlr_layer_surface_v1_set_keyboard_interactivity(m_layerSurface,
-                                                     ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(m_layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     const QMargins& m = options.margins;
     zwlr_layer_surface_v1_set_margin(m_layerSurface, m.top(), m.right(), m.bottom(), m.left());
     if (options.inputless)

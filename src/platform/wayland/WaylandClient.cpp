@@ -81,8 +81,8 @@ void pointerAxisSource(void*, wl_pointer*, uint32_t) {}
 void pointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void pointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 
-const wl_pointer_listener pointerListener = {pointerEnter,      pointerLeave,    pointerMotion,      pointerButton,
-                                             pointerAxis,       pointerFrame,    pointerAxisSource,  pointerAxisStop,
+const wl_pointer_listener pointerListener = {pointerEnter,        pointerLeave, pointerMotion,     pointerButton,
+                                             pointerAxis,         pointerFrame, pointerAxisSource, pointerAxisStop,
                                              pointerAxisDiscrete, nullptr};
 
 } // namespace
@@ -218,9 +218,12 @@ const wl_registry_listener WaylandClientListeners::registry = {&WaylandClient::h
                                                                &WaylandClient::handleGlobalRemove};
 const wl_seat_listener WaylandClientListeners::seat = {&WaylandClient::handleSeatCapabilities,
                                                        &WaylandClient::handleSeatName};
-const wl_output_listener WaylandClientListeners::output = {
-    &WaylandClient::handleOutputGeometry, &WaylandClient::handleOutputMode, &WaylandClient::handleOutputDone,
-    &WaylandClient::handleOutputScale, nullptr, nullptr};
+const wl_output_listener WaylandClientListeners::output = {&WaylandClient::handleOutputGeometry,
+                                                           &WaylandClient::handleOutputMode,
+                                                           &WaylandClient::handleOutputDone,
+                                                           &WaylandClient::handleOutputScale,
+                                                           nullptr,
+                                                           nullptr};
 
 bool WaylandClient::roundtrip()
 {

@@ -56,8 +56,7 @@ private:
     void dispatchPending();
     void lose();
 
-    static void handleGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                             uint32_t version);
+    static void handleGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static void handleGlobalRemove(void* data, wl_registry* registry, uint32_t name);
     static void handleSeatCapabilities(void* data, wl_seat* seat, uint32_t capabilities);
     static void handleSeatName(void* data, wl_seat* seat, const char* name);

@@ -135,8 +135,9 @@ int main(int argc, char** argv)
         say("marquee " + rectText(globalRect(strip->marquee())));
         const QRect plate = controller.containerView()->plateRect();
         const QWidget* top = controller.window();
-        say("plate " + rectText(QRect(controller.containerView()->mapTo(top, plate.topLeft()) + top->geometry().topLeft(),
-                                      plate.size())));
+        say("plate " +
+            rectText(QRect(controller.containerView()->mapTo(top, plate.topLeft()) + top->geometry().topLeft(),
+                           plate.size())));
     };
 
     QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
@@ -160,9 +161,10 @@ int main(int argc, char** argv)
             if (!layer)
                 say("layer none");
             else
-                say("layer shown=" + std::to_string(layer->isShown()) + " tip=" + std::to_string(layer->isToolTipShown()) +
-                    " lamp1=" + std::to_string(layer->hovered() == strip->light1()) + " inputs=" +
-                    std::to_string(layer->inputRects().size()));
+                say("layer shown=" + std::to_string(layer->isShown()) +
+                    " tip=" + std::to_string(layer->isToolTipShown()) +
+                    " lamp1=" + std::to_string(layer->hovered() == strip->light1()) +
+                    " inputs=" + std::to_string(layer->inputRects().size()));
         } else if (line == "tooltip")
             say("tooltip visible=" + std::to_string(QToolTip::isVisible()) +
                 " lamp1=" + std::to_string(QToolTip::text() == strip->light1()->toolTip() && QToolTip::isVisible()) +
