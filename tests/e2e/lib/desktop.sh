@@ -1,6 +1,9 @@
 # A real desktop for end-to-end tests: Xvfb, icewm with its taskbar (and tray) at the top,
 # optionally a compositing manager. Source this file, then:
-#   desktop_start [--compositor] [--size WxH]   starts it, exports DISPLAY, waits for the work area
+#   desktop_start [--compositor] [--size WxH] [--nested]
+#                                               starts it, exports DISPLAY, waits for the work area;
+#                                               --nested runs the desktop in Xephyr inside the Xvfb,
+#                                               where `xrandr -s WxH` resizes the screen
 #   desktop_screenshot FILE.png                 saves the whole screen
 #   desktop_workarea                            prints "x y w h" of _NET_WORKAREA (first desktop)
 #   desktop_compositor_start / _stop            starts or stops xcompmgr
@@ -18,11 +21,12 @@ desktop_artifacts() {
 }
 
 desktop_start() {
-    local compositor=0 size=1440x900
+    local compositor=0 size=1440x900 nested=0
     while [ $# -gt 0 ]; do
         case "$1" in
             --compositor) compositor=1 ;;
             --size) size=$2; shift ;;
+            --nested) nested=1 ;;
         esac
         shift
     done
@@ -41,6 +45,18 @@ desktop_start() {
     fi
     export DISPLAY=":$number"
     unset WAYLAND_DISPLAY
+    if [ "$nested" = 1 ]; then
+        local nestedfifo=$DESKTOP_DIR/nested-displayfd
+        mkfifo "$nestedfifo"
+        Xephyr -displayfd 3 -screen "$size" -nolisten tcp -noreset 3>"$nestedfifo" >"$DESKTOP_DIR/xephyr.log" 2>&1 &
+        DESKTOP_PIDS+=($!)
+        if ! read -r -t 20 number <"$nestedfifo" || [ -z "$number" ]; then
+            echo "desktop: Xephyr did not start" >&2
+            cat "$DESKTOP_DIR/xephyr.log" >&2
+            return 1
+        fi
+        export DISPLAY=":$number"
+    fi
     # A plain, non-black desktop, so that a black band would show.
     xsetroot -solid '#5b7fa6' 2>/dev/null || true
 
