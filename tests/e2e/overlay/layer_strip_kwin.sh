@@ -14,8 +14,8 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
 
-if ! command -v plasmashell >/dev/null; then
-    echo "layer strip on KWin: plasmashell is not installed; skipped"
+if ! command -v plasmashell >/dev/null || ! command -v kwin_wayland >/dev/null; then
+    echo "layer strip on KWin: kwin_wayland or plasmashell is not installed; skipped"
     exit 0
 fi
 kwin_start --panel || exit 1
