@@ -131,6 +131,8 @@ int LayerShellStrip::topMargin() const
 
 void LayerShellStrip::show()
 {
+    if (!m_client->isConnected())
+        return;
     const int margin = topMargin();
     if (m_surface) {
         if (margin != m_appliedTopMargin) {

@@ -134,6 +134,20 @@ sway_screenshot "$artifacts/layer-strip-sway-fullscreen.png"
 check "a full-screen window covers the strip" \
     [ "$(pixel $((plate_x + 4)) $((plate_y + 4)) "$artifacts/layer-strip-sway-fullscreen.png")" = "$window_colour" ]
 sway_msg '[title="beneath"] fullscreen disable' >/dev/null
+
+# Without a bar there is no panel to lie below: the strip goes, and comes back with the bar.
+shown() { ask layer && last layer | grep -q "shown=$1"; }
+sway_msg bar mode invisible >/dev/null
+check "a hidden bar hides the strip" eventually shown 0
+check "with the bar's hiding logged" grep -q "Menu bar not visible (height≈0). Hiding overlay window." "$work/out"
+sway_msg bar mode dock >/dev/null
+check "the bar back brings the strip back" eventually shown 1
+
+# A right click on the button opens the strip's menu.
+pointer click "$bx" "$by" 3
+menu_open() { ask popup && last popup | grep -q "^5 "; }
+check "a right click on the button opens the menu" eventually menu_open
+sway_screenshot "$artifacts/layer-strip-sway-menu.png"
 ask quit
 
 # The whole program, with its endpoints on loopback (port 1 refuses).

@@ -122,6 +122,8 @@ int main(int argc, char** argv)
     QObject::connect(screen, &QScreen::availableGeometryChanged, &controller,
                      [&] { controller.recomputeFrameAndVisibility(); });
     QObject::connect(screen, &QScreen::geometryChanged, &controller, [&] { controller.recomputeFrameAndVisibility(); });
+    QObject::connect(&controller, &kelvo::OverlayWindowController::screenChanged, &controller,
+                     [&] { controller.recomputeFrameAndVisibility(); });
 
     auto report = [&] {
         say("window " + std::to_string(controller.window()->winId()));
