@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The strip as a layer surface on KWin with a Plasma panel at the top: KWin keeps layer
 # surfaces clear only of other layer surfaces, so the strip goes below the panel by the X11
-# work area's inset. Checks the placement, its log lines and what the screenshot shows.
+# work area's inset. Checks the placement and its log lines, what the screenshot shows, which
+# clicks reach a native window beneath, the button, a lamp's tip and a full-screen window.
+# Pointer input comes on KWin's seat through its fake-input protocol.
 #   layer_strip_kwin.sh PATH/TO/overlay_probe
 set -u
 probe_bin=$1
@@ -20,10 +22,12 @@ if ! command -v plasmashell >/dev/null || ! command -v kwin_wayland >/dev/null; 
 fi
 kwin_start --panel || exit 1
 work=$(mktemp -d /tmp/kelvo-layer-kwin.XXXXXX)
-probe_pid=""
+pids=()
 cleanup() {
-    exec 5>&- 2>/dev/null
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
+    exec 5>&- 6>&- 2>/dev/null
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
     rm -rf "$work"
     kwin_stop
 }
@@ -49,10 +53,39 @@ near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, ","); split(b, y, ","); d 
     for (i = 1; i <= 3; i++) { e = x[i] - y[i]; if (e < 0) e = -e; if (e > d) d = e }; exit !(d <= 24) }'; }
 pixel() { convert "$3" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
 
+centre() { echo "$1" | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'; }
+pointer() {
+    local before
+    before=$(grep -c "pointer: done" "$work/pointer.out")
+    echo "$*" >&6
+    wait_in "$work/pointer.out" "pointer: done" $((before + 1))
+}
+eventually() { local i; for i in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; "$@"; }
+clicks() { grep -c "^click " "$work/native.out"; }
+
 read -r _ panel_bottom _ _ < <(desktop_workarea)
-mkfifo "$work/cmd"
+mkfifo "$work/cmd" "$work/pointer"
+# A native window without a frame over the whole output, beneath the panel and the strip.
+GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title beneath \
+    >"$work/native.out" 2>"$work/native.err" &
+pids+=($!)
+wait_in "$work/native.out" "^ready" || { cat "$work/native.err" >&2; fail "the native window did not appear"; exit 1; }
+cat >"$work/place.js" <<'JS'
+workspace.clientList().forEach(function (c) {
+    if (c.caption == "beneath") {
+        c.noBorder = true;
+        c.frameGeometry = {x: 0, y: 0, width: 1440, height: 900};
+    }
+});
+JS
+kwin_script "$work/place.js" >/dev/null
+/usr/bin/python3 "$here/../lib/kwin_pointer.py" <"$work/pointer" >"$work/pointer.out" 2>&1 &
+pids+=($!)
+exec 6>"$work/pointer"
+wait_in "$work/pointer.out" "pointer: ready" || { cat "$work/pointer.out" >&2; fail "no seat input"; exit 1; }
+
 QT_QPA_PLATFORM=xcb KELVOSTATUS_DEBUG=1 "$probe_bin" --strip-only <"$work/cmd" >"$work/out" 2>"$work/err" &
-probe_pid=$!
+pids+=($!)
 exec 5>"$work/cmd"
 wait_in "$work/out" "probe: round" || { cat "$work/err" >&2; fail "the probe did not finish a round"; exit 1; }
 ask report
@@ -67,13 +100,44 @@ read -r plate_x _ _ _ <<<"$(last plate)"
 sleep 1
 kwin_screenshot "$artifacts/layer-strip-kwin.png"
 shot=$artifacts/layer-strip-kwin.png
-desk=$(pixel 20 $((panel_bottom + 60)) "$shot")
+window_colour=$(pixel 20 $((panel_bottom + 60)) "$shot")
 far() { ! near "$@"; }
-check "the plate shows in the strip's top row" far "$(pixel $((plate_x + 4)) "$panel_bottom" "$shot")" "$desk"
-check "the desktop shows right below it" near "$(pixel $((plate_x + 4)) $((panel_bottom + 29)) "$shot")" \
-    "$(pixel $((plate_x + 4)) $((panel_bottom + 40)) "$shot")"
-check "the desktop shows beside the plate" near "$(pixel 200 $((panel_bottom + 14)) "$shot")" \
-    "$(pixel 200 $((panel_bottom + 40)) "$shot")"
+read -r lx ly <<<"$(centre "$(last lamp1)")"
+check "the strip's first lamp shows" far "$(pixel "$lx" "$ly" "$shot")" "$window_colour"
+check "the window shows right below it" near "$(pixel $((plate_x + 4)) $((panel_bottom + 29)) "$shot")" \
+    "$window_colour"
+check "the window shows beside the plate" near "$(pixel 200 $((panel_bottom + 14)) "$shot")" "$window_colour"
+
+y=$((panel_bottom + 14))
+pointer click 100 "$y"
+check "a click beside the plate reaches the native window" eventually grep -q "^click 100 $y 1" "$work/native.out"
+read -r mx my <<<"$(centre "$(last marquee)")"
+pointer click "$mx" "$my"
+check "a click on the marquee reaches the native window" eventually grep -q "^click $mx $my 1" "$work/native.out"
+read -r bx by <<<"$(centre "$(last button)")"
+before=$(clicks)
+pointer click "$bx" "$by"
+check "a click on the button toggles the mode" eventually grep -q "probe: toggleMode" "$work/out"
+sleep 0.3
+check "the button's click does not reach the window" [ "$(clicks)" = "$before" ]
+pointer move "$lx" "$ly"
+tip_shown() { ask layer && last layer | grep -q "tip=1 lamp1=1"; }
+check "hovering a lamp shows its tip" eventually tip_shown
+sleep 0.3
+kwin_screenshot "$artifacts/layer-strip-kwin-tip.png"
+check "the tip is drawn below the lamp" far \
+    "$(pixel $((lx + 8)) $((panel_bottom + 28 + 8)) "$artifacts/layer-strip-kwin-tip.png")" "$window_colour"
+pointer move 700 500
+
+# A full-screen native window covers the top layer.
+GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title full --fullscreen \
+    >"$work/full.out" 2>"$work/full.err" &
+pids+=($!)
+wait_in "$work/full.out" "^ready" || fail "the full-screen window did not appear"
+sleep 0.7
+kwin_screenshot "$artifacts/layer-strip-kwin-fullscreen.png"
+check "a full-screen window covers the strip" near \
+    "$(pixel "$lx" "$ly" "$artifacts/layer-strip-kwin-fullscreen.png")" "$window_colour"
 ask quit
 
 if [ "$failures" -gt 0 ]; then
