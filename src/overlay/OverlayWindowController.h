@@ -67,6 +67,7 @@ private:
     void orderOut();
     void setCompositing(bool active);
     void updateShapes();
+    void followPlateWidth();
     void refreshNow();
     void quit();
 
@@ -76,6 +77,8 @@ private:
     std::unique_ptr<x11::CompositorWatch> m_compositor;
     std::unique_ptr<HoverToolTip> m_hoverToolTip;
     std::unique_ptr<LayerShellStrip> m_layerStrip;
+    bool m_plateOnly = false;
+    PlacementRect m_frame;
 };
 
 } // namespace kelvo

@@ -16,6 +16,7 @@
 #include "overlay/TransparentContainerView.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/x11/FullScreenWatch.h"
 #include "support/ClosedPort.h"
 #include "support/ReadyListener.h"
 
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
     QObject::connect(screen, &QScreen::geometryChanged, &controller, [&] { controller.recomputeFrameAndVisibility(); });
     QObject::connect(&controller, &kelvo::OverlayWindowController::screenChanged, &controller,
                      [&] { controller.recomputeFrameAndVisibility(); });
+    kelvo::x11::FullScreenWatch fullScreen([&] { controller.recomputeFrameAndVisibility(); });
 
     auto report = [&] {
         say("window " + std::to_string(controller.window()->winId()));
