@@ -5,7 +5,7 @@
 #   move X Y            the pointer to output coordinates X, Y
 #   click X Y [BUTTON]  move there, press and release (1 left, 2 middle, 3 right)
 #   sleep SECONDS
-# Prints "rfb: ready W H" after the handshake and "rfb: done CMD" after each command.
+# Prints "pointer: ready W H" after the handshake and "pointer: done CMD" after each command.
 import socket
 import struct
 import sys
@@ -68,7 +68,7 @@ def run(sock, line):
         pointer(sock, x, y, 0)
     elif words[0] == "sleep":
         time.sleep(float(words[1]))
-    print("rfb: done", line.strip(), flush=True)
+    print("pointer: done", line.strip(), flush=True)
 
 
 def main():
@@ -76,7 +76,7 @@ def main():
     sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     sock.connect(path)
     width, height = handshake(sock)
-    print("rfb: ready", width, height, flush=True)
+    print("pointer: ready", width, height, flush=True)
     for line in sys.stdin:
         run(sock, line)
     sock.close()

@@ -9,12 +9,9 @@ set -u
 probe_bin=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/desktop.sh"
+source "$here/strip_checks.sh"
 source "$here/../lib/kwin.sh"
 artifacts=$(desktop_artifacts)
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
 
 if ! command -v plasmashell >/dev/null || ! command -v kwin_wayland >/dev/null; then
     echo "layer strip on KWin: kwin_wayland or plasmashell is not installed; skipped"
@@ -32,36 +29,6 @@ cleanup() {
     kwin_stop
 }
 trap cleanup EXIT
-
-wait_in() {
-    local file=$1 pattern=$2 count=${3:-1} i
-    for i in $(seq 1 300); do
-        [ "$(grep -c -- "$pattern" "$file" 2>/dev/null)" -ge "$count" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-ask() {
-    local before
-    before=$(grep -c "probe: done $1\$" "$work/out")
-    echo "$1" >&5
-    wait_in "$work/out" "probe: done $1\$" $((before + 1))
-}
-last() { grep "probe: $1 " "$work/out" | tail -1 | cut -d' ' -f3-; }
-# Whether two "r,g,b" colours are alike (the wallpaper is speckled).
-near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, ","); split(b, y, ","); d = 0
-    for (i = 1; i <= 3; i++) { e = x[i] - y[i]; if (e < 0) e = -e; if (e > d) d = e }; exit !(d <= 24) }'; }
-pixel() { convert "$3" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
-
-centre() { echo "$1" | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'; }
-pointer() {
-    local before
-    before=$(grep -c "pointer: done" "$work/pointer.out")
-    echo "$*" >&6
-    wait_in "$work/pointer.out" "pointer: done" $((before + 1))
-}
-eventually() { local i; for i in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; "$@"; }
-clicks() { grep -c "^click " "$work/native.out"; }
 
 read -r _ panel_bottom _ _ < <(desktop_workarea)
 mkfifo "$work/cmd" "$work/pointer"
@@ -101,7 +68,6 @@ sleep 1
 kwin_screenshot "$artifacts/layer-strip-kwin.png"
 shot=$artifacts/layer-strip-kwin.png
 window_colour=$(pixel 20 $((panel_bottom + 60)) "$shot")
-far() { ! near "$@"; }
 read -r lx ly <<<"$(centre "$(last lamp1)")"
 check "the strip's first lamp shows" far "$(pixel "$lx" "$ly" "$shot")" "$window_colour"
 check "the window shows right below it" near "$(pixel $((plate_x + 4)) $((panel_bottom + 29)) "$shot")" \

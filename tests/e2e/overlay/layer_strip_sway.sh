@@ -9,12 +9,9 @@ probe_bin=$1
 program_bin=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/desktop.sh"
+source "$here/strip_checks.sh"
 source "$here/../lib/sway.sh"
 artifacts=$(desktop_artifacts)
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
 
 # Title bars of sway's own would lie under the strip and take the clicks meant for the window.
 sway_start --config "default_border none" || exit 1
@@ -30,34 +27,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits until FILE holds a line matching the pattern (at least N times).
-wait_in() {
-    local file=$1 pattern=$2 count=${3:-1} i
-    for i in $(seq 1 300); do
-        [ "$(grep -c -- "$pattern" "$file" 2>/dev/null)" -ge "$count" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-ask() {
-    local before
-    before=$(grep -c "probe: done $1\$" "$work/out")
-    echo "$1" >&5
-    wait_in "$work/out" "probe: done $1\$" $((before + 1))
-}
-last() { grep "probe: $1 " "$work/out" | tail -1 | cut -d' ' -f3-; }
-centre() { echo "$1" | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'; }
-pointer() {
-    local before
-    before=$(grep -c "rfb: done" "$work/rfb.out")
-    echo "$*" >&6
-    wait_in "$work/rfb.out" "rfb: done" $((before + 1))
-}
-pixel() { convert "$3" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
-clicks() { grep -c "^click " "$work/native.out"; }
-# Polls until the condition holds (generous, for a loaded machine).
-eventually() { local i; for i in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; "$@"; }
-
 # A native window beneath the strip that reports its clicks (in its own coordinates).
 GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title beneath \
     >"$work/native.out" 2>"$work/native.err" &
@@ -69,10 +38,10 @@ wayvnc -u "$work/vnc.sock" >"$work/vnc.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 1 200); do [ -S "$work/vnc.sock" ] && break; sleep 0.05; done
 mkfifo "$work/rfb" "$work/cmd"
-/usr/bin/python3 "$here/../lib/rfb.py" "$work/vnc.sock" <"$work/rfb" >"$work/rfb.out" 2>&1 &
+/usr/bin/python3 "$here/../lib/rfb.py" "$work/vnc.sock" <"$work/rfb" >"$work/pointer.out" 2>&1 &
 pids+=($!)
 exec 6>"$work/rfb"
-wait_in "$work/rfb.out" "rfb: ready" || { cat "$work/vnc.log" "$work/rfb.out" >&2; fail "no seat input"; exit 1; }
+wait_in "$work/pointer.out" "pointer: ready" || { cat "$work/vnc.log" "$work/pointer.out" >&2; fail "no seat input"; exit 1; }
 
 QT_QPA_PLATFORM=xcb KELVOSTATUS_DEBUG=1 "$probe_bin" --strip-only <"$work/cmd" >"$work/out" 2>"$work/err" &
 pids+=($!)
