@@ -63,8 +63,30 @@ void MarqueeView::start()
 {
     m_timer.stop();
     m_ticker.restart(mediaTime());
+    if (m_pacedExternally)
+        return;
     setTickRate(isVisible());
     m_timer.start();
+}
+
+void MarqueeView::setPacedExternally(bool paced)
+{
+    if (paced == m_pacedExternally)
+        return;
+    m_pacedExternally = paced;
+    if (paced) {
+        m_ticker.tick(mediaTime());
+        m_timer.stop();
+    } else {
+        m_ticker.tick(mediaTime());
+        setTickRate(isVisible());
+        m_timer.start();
+    }
+}
+
+void MarqueeView::advance()
+{
+    m_ticker.tick(mediaTime());
 }
 
 void MarqueeView::setTickRate(bool shown)
@@ -167,6 +189,7 @@ void MarqueeView::invalidateSurface()
 {
     m_surfaceDirty = true;
     m_lastBlit = QPoint(-1, -1);
+    emit stripChanged();
 }
 
 bool MarqueeView::prepareSurface()
@@ -180,15 +203,28 @@ bool MarqueeView::prepareSurface()
         return false; // an upload failed for this content; the toolkit paints instead
     m_surfaceDirty = false;
     m_surface.reset();
-    if (m_ticker.currentText().empty() || !top->windowHandle() || width() <= 0 || height() <= 0)
+    if (!top->windowHandle())
         return false;
 
     const double ratio = devicePixelRatioF();
+    const QImage image = renderStrip(ratio);
+    if (image.isNull())
+        return false;
+    m_surfaceWidth = image.width();
+    m_surfaceRatio = ratio;
+    m_surfaceRowSize = QSize(static_cast<int>(std::ceil(width() * ratio)), image.height() / blitPhases);
+    return m_surface.upload(top, image);
+}
+
+QImage MarqueeView::renderStrip(double ratio) const
+{
+    if (m_ticker.currentText().empty() || width() <= 0 || height() <= 0)
+        return QImage();
     const int rowHeight = static_cast<int>(std::ceil(height() * ratio));
     // Both copies and a view's width of backdrop behind them, for texts shorter than the view.
     const int imageWidth = static_cast<int>(std::ceil((2 * m_textWidth + width()) * ratio)) + 2;
     if (imageWidth > 32767 || rowHeight * blitPhases > 32767)
-        return false;
+        return QImage();
     QImage image(imageWidth, rowHeight * blitPhases, QImage::Format_ARGB32_Premultiplied);
     image.fill(m_backdrop);
     QPainter painter(&image);
@@ -204,18 +240,11 @@ bool MarqueeView::prepareSurface()
         painter.drawStaticText(QPointF(x + m_textWidth, m_labelY), m_staticText);
         painter.restore();
     }
-    painter.end();
-    m_surfaceWidth = imageWidth;
-    m_surfaceRatio = ratio;
-    m_surfaceRowSize = QSize(static_cast<int>(std::ceil(width() * ratio)), rowHeight);
-    return m_surface.upload(top, image);
+    return image;
 }
 
-bool MarqueeView::blit()
+std::optional<QPoint> MarqueeView::stripOffset(double ratio, int stripWidth) const
 {
-    if (!prepareSurface())
-        return false;
-    const double ratio = m_surfaceRatio;
     // The copies lie end to end; the leading one decides what the view shows.
     const double lead = std::min(m_ticker.x1(), m_ticker.x2()) * ratio;
     int source = static_cast<int>(std::ceil(-lead));
@@ -224,15 +253,24 @@ bool MarqueeView::blit()
         phase = 0;
         --source;
     }
-    const QSize size = m_surfaceRowSize;
-    if (lead > 0 || source < 0 || source + size.width() > m_surfaceWidth)
+    const int rowWidth = static_cast<int>(std::ceil(width() * ratio));
+    if (lead > 0 || source < 0 || source + rowWidth > stripWidth)
+        return std::nullopt;
+    return QPoint(source, phase * static_cast<int>(std::ceil(height() * ratio)));
+}
+
+bool MarqueeView::blit()
+{
+    if (!prepareSurface())
         return false;
-    const QPoint from(source, phase * size.height());
-    if (from == m_lastBlit)
+    const auto from = stripOffset(m_surfaceRatio, m_surfaceWidth);
+    if (!from)
+        return false;
+    if (*from == m_lastBlit)
         return true;
-    m_lastBlit = from;
-    const QPoint at = mapTo(window(), QPoint(0, 0)) * ratio;
-    m_surface.copyTo(from, size, at);
+    m_lastBlit = *from;
+    const QPoint at = mapTo(window(), QPoint(0, 0)) * m_surfaceRatio;
+    m_surface.copyTo(*from, m_surfaceRowSize, at);
     return true;
 }
 
@@ -241,6 +279,8 @@ void MarqueeView::paintEvent(QPaintEvent*)
     // The window now shows this painting; the next tick copies again.
     m_lastBlit = QPoint(-1, -1);
     QPainter painter(this);
+    // Copies reach past the view's edges; a painter from render() has no clip of its own.
+    painter.setClipRect(rect());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), m_backdrop);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 namespace kelvo {
@@ -52,6 +53,21 @@ public:
     // Whether ticks are drawn by server-side copies.
     bool isBlitting() const { return m_surface.isReady(); }
 
+    // Both copies end to end behind a view's width of backdrop, drawn at blitPhases sub-pixel
+    // phases one row below the other, in device pixels; null when there is nothing to draw.
+    QImage renderStrip(double ratio) const;
+    // The top-left corner in that strip of what the view shows now; nothing where the strip
+    // holds no such picture.
+    std::optional<QPoint> stripOffset(double ratio, int stripWidth) const;
+    // Ticks come from outside (a compositor's frame callbacks) instead of the timer.
+    void setPacedExternally(bool paced);
+    // One tick, now.
+    void advance();
+
+signals:
+    // What renderStrip draws has changed (text, colours, size).
+    void stripChanged();
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -81,6 +97,7 @@ private:
     double m_surfaceRatio = 1.0;
     QSize m_surfaceRowSize;
     QPoint m_lastBlit{-1, -1};
+    bool m_pacedExternally = false;
 };
 
 } // namespace kelvo

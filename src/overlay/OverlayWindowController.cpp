@@ -3,6 +3,7 @@
 #include "base/Debug.h"
 #include "monitoring/ServiceChecker.h"
 #include "overlay/HoverToolTip.h"
+#include "overlay/LayerShellStrip.h"
 #include "overlay/MarqueeView.h"
 #include "overlay/OverlayWindow.h"
 #include "overlay/StatusView.h"
@@ -48,13 +49,24 @@ OverlayWindowController::OverlayWindowController(std::shared_ptr<ServiceChecker>
 {
     m_container->setContent(m_statusView);
     m_window->setContentView(m_container);
+    m_layerStrip = LayerShellStrip::create(m_window.get(), m_statusView);
+    dlog([this] {
+        return m_layerStrip ? "Overlay strip: layer surface of the compositor (top layer, below the panels)"
+                            : "Overlay strip: X11 override-redirect window";
+    });
     // Beside a Wayland compositor the pointer is routed by the X window's whole rectangle (the
     // input region counts only until the window's next repaint), so it covers only the plate.
-    m_plateOnly = x11::isXwayland();
-
-    m_compositor = std::make_unique<x11::CompositorWatch>();
-    connect(m_compositor.get(), &x11::CompositorWatch::changed, this, &OverlayWindowController::setCompositing);
-    setCompositing(m_compositor->isActive());
+    // The layer surface's canvas keeps the full width: the compositor honours its input region.
+    m_plateOnly = !m_layerStrip && x11::isXwayland();
+    if (m_layerStrip) {
+        // A Wayland compositor always composites.
+        setCompositing(true);
+        connect(m_layerStrip.get(), &LayerShellStrip::screenChanged, this, &OverlayWindowController::screenChanged);
+    } else {
+        m_compositor = std::make_unique<x11::CompositorWatch>();
+        connect(m_compositor.get(), &x11::CompositorWatch::changed, this, &OverlayWindowController::setCompositing);
+        setCompositing(m_compositor->isActive());
+    }
     connect(m_container, &TransparentContainerView::plateChanged, this, &OverlayWindowController::updateShapes);
     connect(m_container, &TransparentContainerView::plateChanged, this, &OverlayWindowController::followPlateWidth);
     m_statusView->maximizeButton()->installEventFilter(this);
@@ -67,8 +79,14 @@ OverlayWindowController::OverlayWindowController(std::shared_ptr<ServiceChecker>
 
 OverlayWindowController::~OverlayWindowController()
 {
+    m_layerStrip.reset();
     m_hoverToolTip.reset();
     m_statusView->maximizeButton()->removeEventFilter(this);
+}
+
+std::optional<ScreenGeometry> OverlayWindowController::screenGeometry() const
+{
+    return m_layerStrip ? m_layerStrip->screenGeometry() : mainScreenGeometry();
 }
 
 std::optional<ScreenGeometry> OverlayWindowController::mainScreenGeometry()
@@ -88,7 +106,7 @@ std::optional<ScreenGeometry> OverlayWindowController::mainScreenGeometry()
 void OverlayWindowController::recomputeFrameAndVisibility()
 {
     const OverlayPlacement placement =
-        OverlayPlacement::compute(mainScreenGeometry(), OverlayPlacement::statusBarThickness);
+        OverlayPlacement::compute(screenGeometry(), OverlayPlacement::statusBarThickness);
     dlog([&] { return placement.message; });
     if (!placement.visible()) {
         orderOut();
@@ -107,7 +125,7 @@ void OverlayWindowController::showIfMenuBarVisible()
 
 void OverlayWindowController::showOverlayNow()
 {
-    const auto screen = mainScreenGeometry();
+    const auto screen = screenGeometry();
     if (!screen)
         return;
     applyFrame(OverlayPlacement::forcedFrame(*screen, OverlayPlacement::statusBarThickness));
@@ -206,6 +224,10 @@ void OverlayWindowController::orderFront()
     m_window->show();
     m_window->raise();
     m_container->layout()->activate();
+    if (m_layerStrip) {
+        m_layerStrip->show();
+        return;
+    }
     updateShapes();
     m_hoverToolTip->setActive(true);
 }
@@ -214,6 +236,8 @@ void OverlayWindowController::orderOut()
 {
     m_hoverToolTip->setActive(false);
     m_window->hide();
+    if (m_layerStrip)
+        m_layerStrip->hide();
 }
 
 void OverlayWindowController::setCompositing(bool active)

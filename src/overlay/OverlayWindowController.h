@@ -17,6 +17,7 @@ class QWidget;
 namespace kelvo {
 
 class HoverToolTip;
+class LayerShellStrip;
 class OverlayWindow;
 class ServiceChecker;
 class StatusView;
@@ -46,14 +47,21 @@ public:
     StatusView* statusView() const { return m_statusView; }
     OverlayWindow* overlayWindow() const { return m_window.get(); }
     TransparentContainerView* containerView() const { return m_container; }
+    // The strip as the compositor's layer surface, where it offers one; else the X11 window shows it.
+    LayerShellStrip* layerShellStrip() const { return m_layerStrip.get(); }
 
     // The primary screen, bottom-left based; nothing without a screen.
     static std::optional<ScreenGeometry> mainScreenGeometry();
+
+signals:
+    // The compositor changed the output or the panels' room (layer surface only).
+    void screenChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::optional<ScreenGeometry> screenGeometry() const;
     void applyFrame(const PlacementRect& frame);
     void orderFront();
     void orderOut();
@@ -68,6 +76,7 @@ private:
     TransparentContainerView* m_container;
     std::unique_ptr<x11::CompositorWatch> m_compositor;
     std::unique_ptr<HoverToolTip> m_hoverToolTip;
+    std::unique_ptr<LayerShellStrip> m_layerStrip;
     bool m_plateOnly = false;
     PlacementRect m_frame;
 };

@@ -39,6 +39,8 @@ void log(std::string_view message)
 
 // How long the delegate keeps the splash controller; the splash closes itself earlier.
 constexpr int splashReleaseMs = 6000;
+// Time for the compositor to map the application window before the splash goes above it again.
+constexpr int splashRestackMs = 300;
 constexpr double refreshInterval = 30.0;
 constexpr double shortestTestInterval = 0.1;
 
@@ -199,6 +201,12 @@ void AppDelegate::applicationDidFinishLaunching()
 
     buildMainMenu();
     m_modes.enterInitialMode();
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+        QTimer::singleShot(splashRestackMs, this, [self] {
+            if (self && self->m_splashTipController)
+                self->m_splashTipController->bringToFront();
+        });
+    }
 }
 
 void AppDelegate::observeSystemChanges()
@@ -218,6 +226,9 @@ void AppDelegate::observeSystemChanges()
     });
     connect(app, &QGuiApplication::screenRemoved, this, [this] { screenParametersChanged(); });
     connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { screenParametersChanged(); });
+    // Where the strip is a layer surface, the compositor tells of its output and panels itself.
+    connect(m_overlayWindowController.get(), &OverlayWindowController::screenChanged, this,
+            [this] { screenParametersChanged(); });
 
     m_desktopWatch = std::make_unique<x11::DesktopWatch>([self] {
         if (self)

@@ -171,6 +171,14 @@ void SplashTipWindowController::dismissSplash()
     }
 }
 
+void SplashTipWindowController::bringToFront()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->hide();
+    m_window->show();
+}
+
 void SplashTipWindowController::setDisplayDuration(std::chrono::milliseconds duration)
 {
     m_displayDuration = duration;

@@ -38,6 +38,9 @@ public:
     void show();
     // Safe to call any number of times.
     void dismissSplash();
+    // Maps the shown splash again, so that it lies above windows mapped after it: some
+    // Wayland compositors stack Xwayland windows by map order and ignore stay-on-top.
+    void bringToFront();
 
     void setDisplayDuration(std::chrono::milliseconds duration);
     QWidget* window() const;

@@ -42,6 +42,7 @@ TEST(OverlayWindowControllerTest, HidesWithoutAPanelShowsWhenForcedAndHidesSilen
     OverlayWindowController controller(idleChecker());
     EXPECT_EQ(log.messages(), (std::vector<std::string>{
                                   "OverlayWindow initialized (borderless, transparent, accepts mouse moved events)",
+                                  "Overlay strip: X11 override-redirect window",
                                   "Menu bar not visible (height≈0). Hiding overlay window."}));
     EXPECT_FALSE(controller.isVisible());
     EXPECT_TRUE(controller.overlayWindow()->ignoresMouseEvents());

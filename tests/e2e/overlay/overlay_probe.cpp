@@ -7,6 +7,7 @@
 #include "base/Config.h"
 #include "base/Notifications.h"
 #include "monitoring/ServiceChecker.h"
+#include "overlay/LayerShellStrip.h"
 #include "overlay/MarqueeView.h"
 #include "overlay/OverlayWindow.h"
 #include "overlay/OverlayWindowController.h"
@@ -47,9 +48,11 @@ std::string rectText(const QRect& r)
            std::to_string(r.height());
 }
 
+// From the top-level's geometry: a strip on a layer surface has no native window of its own to ask.
 QRect globalRect(const QWidget* widget)
 {
-    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QWidget* top = widget->window();
+    return QRect(widget->mapTo(top, QPoint(0, 0)) + top->geometry().topLeft(), widget->size());
 }
 
 class Beneath : public QWidget
@@ -120,6 +123,8 @@ int main(int argc, char** argv)
     QObject::connect(screen, &QScreen::availableGeometryChanged, &controller,
                      [&] { controller.recomputeFrameAndVisibility(); });
     QObject::connect(screen, &QScreen::geometryChanged, &controller, [&] { controller.recomputeFrameAndVisibility(); });
+    QObject::connect(&controller, &kelvo::OverlayWindowController::screenChanged, &controller,
+                     [&] { controller.recomputeFrameAndVisibility(); });
     kelvo::x11::FullScreenWatch fullScreen([&] { controller.recomputeFrameAndVisibility(); });
 
     auto report = [&] {
@@ -133,7 +138,10 @@ int main(int argc, char** argv)
         say("lamp1 " + rectText(globalRect(strip->light1())));
         say("marquee " + rectText(globalRect(strip->marquee())));
         const QRect plate = controller.containerView()->plateRect();
-        say("plate " + rectText(QRect(controller.containerView()->mapToGlobal(plate.topLeft()), plate.size())));
+        const QWidget* top = controller.window();
+        say("plate " +
+            rectText(QRect(controller.containerView()->mapTo(top, plate.topLeft()) + top->geometry().topLeft(),
+                           plate.size())));
     };
 
     QSocketNotifier commands(STDIN_FILENO, QSocketNotifier::Read);
@@ -152,7 +160,16 @@ int main(int argc, char** argv)
             controller.showIfMenuBarVisible();
         else if (line == "force")
             controller.showOverlayNow();
-        else if (line == "tooltip")
+        else if (line == "layer") {
+            kelvo::LayerShellStrip* layer = controller.layerShellStrip();
+            if (!layer)
+                say("layer none");
+            else
+                say("layer shown=" + std::to_string(layer->isShown()) +
+                    " tip=" + std::to_string(layer->isToolTipShown()) +
+                    " lamp1=" + std::to_string(layer->hovered() == strip->light1()) +
+                    " inputs=" + std::to_string(layer->inputRects().size()));
+        } else if (line == "tooltip")
             say("tooltip visible=" + std::to_string(QToolTip::isVisible()) +
                 " lamp1=" + std::to_string(QToolTip::text() == strip->light1()->toolTip() && QToolTip::isVisible()) +
                 " text=" + QToolTip::text().simplified().toStdString());

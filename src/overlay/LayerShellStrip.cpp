@@ -1,0 +1,401 @@
+#include "overlay/LayerShellStrip.h"
+
+#include "overlay/LayerToolTip.h"
+#include "overlay/MarqueeView.h"
+#include "overlay/StatusView.h"
+#include "overlay/TrafficLight.h"
+#include "platform/wayland/LayerSurface.h"
+#include "platform/wayland/WaylandClient.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int kStripHeight = int(OverlayPlacement::statusBarThickness) + 6;
+constexpr int kToolTipDelayMs = 700;
+constexpr int kToolTipShownMs = 10000;
+// Between the strip's bottom edge and its tips.
+constexpr int kToolTipGap = 2;
+constexpr int kFrameMs = 16;
+
+} // namespace
+
+std::unique_ptr<LayerShellStrip> LayerShellStrip::create(QWidget* canvas, StatusView* statusView)
+{
+    // Without a window system of its own (offscreen) the program shows nothing anywhere.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland"))
+        return nullptr;
+    auto client = wayland::WaylandClient::connectWithLayerShell();
+    if (!client)
+        return nullptr;
+    return std::unique_ptr<LayerShellStrip>(new LayerShellStrip(std::move(client), canvas, statusView));
+}
+
+LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, QWidget* canvas,
+                                 StatusView* statusView)
+    : m_client(std::move(client)), m_canvas(canvas), m_statusView(statusView)
+{
+    // The widgets lay out and paint as if shown; their pixels go to the layer surface.
+    m_canvas->setAttribute(Qt::WA_DontShowOnScreen);
+    watchPaints(m_canvas);
+    m_toolTip = std::make_unique<LayerToolTip>(*m_client);
+
+    m_renderSoon.setSingleShot(true);
+    connect(&m_renderSoon, &QTimer::timeout, this, &LayerShellStrip::frame);
+    m_tipDelay.setSingleShot(true);
+    m_tipDelay.setInterval(kToolTipDelayMs);
+    connect(&m_tipDelay, &QTimer::timeout, this, &LayerShellStrip::showPendingTip);
+    m_tipExpiry.setSingleShot(true);
+    m_tipExpiry.setInterval(kToolTipShownMs);
+    connect(&m_tipExpiry, &QTimer::timeout, this, &LayerShellStrip::hideTip);
+    connect(m_statusView->marquee(), &MarqueeView::stripChanged, this, [this] {
+        m_marqueeStripDirty = true;
+        schedule();
+    });
+    connect(m_client.get(), &wayland::WaylandClient::outputChanged, this, &LayerShellStrip::screenChanged);
+    connect(m_client.get(), &wayland::WaylandClient::connectionLost, this, [this] {
+        hide();
+        m_usableProbe.reset();
+        m_usable = QSize();
+        emit screenChanged();
+    });
+
+    wayland::LayerSurface::Options probe;
+    probe.layer = wayland::LayerSurface::Layer::background;
+    probe.anchor = wayland::LayerSurface::top | wayland::LayerSurface::bottom | wayland::LayerSurface::left;
+    // One pixel wide and anchored to three edges: sway 1.7 aborts on a surface sized 0 x 0
+    // and anchored to all four.
+    probe.size = QSize(1, 0);
+    probe.nameSpace = "kelvostatus-usable-area";
+    m_usableProbe = std::make_unique<wayland::LayerSurface>(
+        *m_client, probe,
+        wayland::LayerSurface::Callbacks{[this](QSize size) { usableAreaConfigured(size); }, {}, {}, {}});
+    // The placement made right after creation needs the usable area.
+    m_client->roundtrip();
+}
+
+LayerShellStrip::~LayerShellStrip()
+{
+    m_toolTip.reset();
+    m_surface.reset();
+    m_usableProbe.reset();
+}
+
+std::optional<ScreenGeometry> LayerShellStrip::geometryFrom(QSize output, QSize usable, int x11TopInset)
+{
+    if (output.isEmpty() || usable.isEmpty())
+        return std::nullopt;
+    const PlacementRect frame{0, 0, double(output.width()), double(output.height())};
+    // The panels at the top take what the usable area lacks.
+    const int panels = std::max({output.height() - usable.height(), x11TopInset, 0});
+    const PlacementRect visible{0, 0, double(output.width()), double(output.height() - panels)};
+    return ScreenGeometry{frame, visible};
+}
+
+int LayerShellStrip::extraTopMargin(QSize output, QSize usable, int x11TopInset)
+{
+    return std::max(0, x11TopInset - std::max(0, output.height() - usable.height()));
+}
+
+std::optional<ScreenGeometry> LayerShellStrip::screenGeometry() const
+{
+    return geometryFrom(m_client->outputSize(), m_usable, x11TopInset());
+}
+
+int LayerShellStrip::x11TopInset() const
+{
+    // Only where the toolkit's screen is that output (a single one of the same size).
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || QGuiApplication::screens().size() != 1 || screen->geometry().size() != m_client->outputSize())
+        return 0;
+    return screen->availableGeometry().top() - screen->geometry().top();
+}
+
+int LayerShellStrip::topMargin() const
+{
+    return extraTopMargin(m_client->outputSize(), m_usable, x11TopInset());
+}
+
+void LayerShellStrip::show()
+{
+    if (!m_client->isConnected())
+        return;
+    const int margin = topMargin();
+    if (m_surface) {
+        if (margin != m_appliedTopMargin) {
+            m_appliedTopMargin = margin;
+            m_surface->setMargins(QMargins(0, margin, 0, 0));
+        }
+        return;
+    }
+    m_appliedTopMargin = margin;
+    m_statusView->marquee()->setPacedExternally(true);
+    wayland::LayerSurface::Options options;
+    options.layer = wayland::LayerSurface::Layer::top;
+    options.anchor = wayland::LayerSurface::top | wayland::LayerSurface::left | wayland::LayerSurface::right;
+    options.size = QSize(0, kStripHeight);
+    options.exclusiveZone = 0;
+    options.margins = QMargins(0, margin, 0, 0);
+    options.nameSpace = "kelvostatus";
+    m_appliedInput.clear();
+    m_inputDirty = true;
+    m_surface = std::make_unique<wayland::LayerSurface>(
+        *m_client, options,
+        wayland::LayerSurface::Callbacks{[this](QSize size) { configured(size); }, [this] { frame(); },
+                                         [this](const wayland::PointerEvent& event) { pointer(event); },
+                                         [this] { QTimer::singleShot(0, this, &LayerShellStrip::hide); }});
+}
+
+void LayerShellStrip::hide()
+{
+    hideTip();
+    m_hovered = nullptr;
+    m_pressed = nullptr;
+    m_renderSoon.stop();
+    m_surface.reset();
+    m_damage = QRegion();
+    m_statusView->marquee()->setPacedExternally(false);
+}
+
+bool LayerShellStrip::isToolTipShown() const
+{
+    return m_toolTip->isShown();
+}
+
+void LayerShellStrip::watchPaints(QWidget* widget)
+{
+    widget->installEventFilter(this);
+    for (QObject* child : widget->children()) {
+        if (auto* childWidget = qobject_cast<QWidget*>(child))
+            watchPaints(childWidget);
+    }
+}
+
+bool LayerShellStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    // What the toolkit repaints is what changed; render() below paints too, and is not news.
+    switch (event->type()) {
+    case QEvent::Paint:
+        if (!m_rendering && m_surface) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            damage(widget == m_canvas ? region : region.translated(widget->mapTo(m_canvas, QPoint(0, 0))));
+        }
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        // The row moved as a whole (a new text width, a new surface size): draw it all again,
+        // whether or not the toolkit repaints its own copy.
+        if (m_surface) {
+            m_inputDirty = true;
+            damage(QRegion(m_canvas->rect()));
+        }
+        break;
+    case QEvent::ChildAdded:
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+            watchPaints(child);
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LayerShellStrip::usableAreaConfigured(QSize size)
+{
+    if (size == m_usable)
+        return;
+    const bool first = m_usable.isEmpty();
+    m_usable = size;
+    if (!first)
+        emit screenChanged();
+}
+
+void LayerShellStrip::configured(QSize size)
+{
+    if (size.isEmpty())
+        return;
+    if (m_canvas->size() != size)
+        m_canvas->resize(size);
+    m_marqueeStripDirty = true;
+    m_inputDirty = true;
+    damage(QRegion(QRect(QPoint(0, 0), size)));
+}
+
+void LayerShellStrip::damage(const QRegion& region)
+{
+    m_damage += region;
+    schedule();
+}
+
+void LayerShellStrip::schedule()
+{
+    if (m_surface && !m_surface->framePending() && !m_renderSoon.isActive())
+        m_renderSoon.start(0);
+}
+
+void LayerShellStrip::frame()
+{
+    if (!m_surface || !m_surface->isConfigured())
+        return;
+    renderDamage();
+    copyMarquee();
+    if (m_damage.isEmpty())
+        return;
+    if (m_inputDirty) {
+        m_inputDirty = false;
+        const std::vector<QRect> input = inputRects();
+        if (input != m_appliedInput) {
+            m_appliedInput = input;
+            m_surface->setInputRegion(input);
+        }
+    }
+    if (m_surface->present(m_damage))
+        m_damage = QRegion();
+    else
+        m_renderSoon.start(kFrameMs); // every buffer still with the compositor
+}
+
+void LayerShellStrip::renderDamage()
+{
+    QImage& canvas = m_surface->canvas();
+    const QRegion region = m_damage & QRegion(canvas.rect());
+    if (region.isEmpty())
+        return;
+    // Layouts settle before anything is drawn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_rendering = true;
+    QPainter painter(&canvas);
+    painter.setClipRegion(region);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.fillRect(canvas.rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // render() puts the region's top-left corner at the offset given.
+    m_canvas->render(&painter, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    painter.end();
+    m_rendering = false;
+    // The marquee was drawn at its exact position; the next copy puts the strip's picture back.
+    m_lastMarqueeOffset = QPoint(-1, -1);
+}
+
+void LayerShellStrip::copyMarquee()
+{
+    MarqueeView* marquee = m_statusView->marquee();
+    marquee->advance();
+    if (m_marqueeStripDirty) {
+        m_marqueeStrip = marquee->renderStrip(1.0);
+        m_marqueeStripDirty = false;
+        m_lastMarqueeOffset = QPoint(-1, -1);
+    }
+    if (m_marqueeStrip.isNull())
+        return;
+    const auto offset = marquee->stripOffset(1.0, m_marqueeStrip.width());
+    if (!offset) {
+        // No picture of this position: the view paints it.
+        m_damage += QRect(marquee->mapTo(m_canvas, QPoint(0, 0)), marquee->size());
+        renderDamage();
+        return;
+    }
+    if (*offset == m_lastMarqueeOffset) {
+        // Frames faster than the text moves: look again a frame later.
+        m_renderSoon.start(kFrameMs);
+        return;
+    }
+    m_lastMarqueeOffset = *offset;
+    QImage& canvas = m_surface->canvas();
+    const QRect target = QRect(marquee->mapTo(m_canvas, QPoint(0, 0)), marquee->size()).intersected(canvas.rect());
+    const int rowHeight = m_marqueeStrip.height() / MarqueeView::blitPhases;
+    const int rows = std::min(target.height(), rowHeight);
+    const std::size_t bytes = std::size_t(std::min(target.width(), m_marqueeStrip.width() - offset->x())) * 4;
+    for (int row = 0; row < rows; ++row) {
+        const uchar* from = m_marqueeStrip.constScanLine(offset->y() + row) + std::size_t(offset->x()) * 4;
+        std::memcpy(canvas.scanLine(target.y() + row) + std::size_t(target.x()) * 4, from, bytes);
+    }
+    m_damage += target;
+}
+
+std::vector<QRect> LayerShellStrip::inputRects() const
+{
+    std::vector<QRect> rects;
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_statusView->light1(), m_statusView->light2(),
+                                                           m_statusView->light3(), m_statusView->maximizeButton()}) {
+        if (widget->isVisibleTo(m_canvas))
+            rects.emplace_back(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size());
+    }
+    return rects;
+}
+
+QWidget* LayerShellStrip::targetAt(const QPointF& position) const
+{
+    const QPoint point = position.toPoint();
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_statusView->light1(), m_statusView->light2(),
+                                                           m_statusView->light3(), m_statusView->maximizeButton()}) {
+        if (QRect(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size()).contains(point))
+            return widget;
+    }
+    return nullptr;
+}
+
+void LayerShellStrip::pointer(const wayland::PointerEvent& event)
+{
+    using Type = wayland::PointerEvent::Type;
+    QWidget* target = event.type == Type::leave ? nullptr : targetAt(event.position);
+    if (target != m_hovered) {
+        hideTip();
+        m_hovered = target;
+        if (target)
+            m_tipDelay.start();
+    }
+    auto* button = m_statusView->maximizeButton();
+    if (event.type == Type::press && target == button) {
+        if (event.button == Qt::LeftButton) {
+            m_pressed = button;
+            button->setDown(true);
+        } else if (event.button == Qt::RightButton) {
+            hideTip();
+            // The menu runs its own loop: not from inside this connection's event handling.
+            QTimer::singleShot(0, button, [button] { emit button->customContextMenuRequested(QPoint()); });
+        }
+    } else if (event.type == Type::release && event.button == Qt::LeftButton && m_pressed) {
+        m_pressed = nullptr;
+        button->setDown(false);
+        if (target == button)
+            QTimer::singleShot(0, button, [button] { button->click(); });
+    } else if (event.type == Type::leave && m_pressed) {
+        m_pressed = nullptr;
+        button->setDown(false);
+    }
+}
+
+void LayerShellStrip::showPendingTip()
+{
+    if (!m_hovered || m_hovered->toolTip().isEmpty())
+        return;
+    const int left = m_hovered->mapTo(m_canvas, QPoint(0, 0)).x();
+    m_toolTip->show(m_hovered->toolTip(), left, m_appliedTopMargin + kStripHeight + kToolTipGap);
+    m_tipExpiry.start();
+}
+
+void LayerShellStrip::hideTip()
+{
+    m_tipDelay.stop();
+    m_tipExpiry.stop();
+    m_toolTip->hide();
+}
+
+} // namespace kelvo

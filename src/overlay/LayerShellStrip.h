@@ -1,0 +1,111 @@
+#pragma once
+
+// The strip as a layer surface of the compositor (wlroots compositors, KWin): on the top
+// layer, anchored to the top and both sides, 28 high, below the panels' exclusive zones, on
+// every workspace and under full-screen windows. The overlay's widgets stay what they are and
+// are rendered into the surface's buffers; only what they repaint is sent, and the marquee
+// moves by copying from its pre-drawn strip once per frame the compositor asks for. Only the
+// button and the lamps take the pointer; everything else passes to what lies beneath.
+
+#include "overlay/OverlayPlacement.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+class LayerToolTip;
+class StatusView;
+
+namespace wayland {
+class LayerSurface;
+class WaylandClient;
+struct PointerEvent;
+} // namespace wayland
+
+class LayerShellStrip : public QObject
+{
+    Q_OBJECT
+public:
+    // Nothing where the compositor offers no layer shell. canvas is the overlay's top-level
+    // widget; it is never put on screen itself.
+    static std::unique_ptr<LayerShellStrip> create(QWidget* canvas, StatusView* statusView);
+    ~LayerShellStrip() override;
+
+    // The output and the area the panels leave, bottom-left based; nothing before the
+    // compositor told both.
+    std::optional<ScreenGeometry> screenGeometry() const;
+    // Output size and usable area (what a surface anchored to all edges is given, the
+    // panels' exclusive zones taken off at the top) as screen and visible frame. Panels that
+    // the compositor does not count there (KWin's own) still show in the X11 work area:
+    // x11TopInset is its distance from the screen's top.
+    static std::optional<ScreenGeometry> geometryFrom(QSize output, QSize usable, int x11TopInset = 0);
+    // How far below the compositor's own place for it the strip must go: the part of the
+    // panels that only the X11 work area knows of.
+    static int extraTopMargin(QSize output, QSize usable, int x11TopInset);
+
+    void show();
+    void hide();
+    bool isShown() const { return m_surface != nullptr; }
+    // The surface's input region, in its own coordinates: the button and the lamps.
+    std::vector<QRect> inputRects() const;
+    // The widget whose tip is shown or pending, if any.
+    QWidget* hovered() const { return m_hovered; }
+    bool isToolTipShown() const;
+
+signals:
+    // The output or the panels changed: the placement should be computed again.
+    void screenChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, QWidget* canvas, StatusView* statusView);
+    void watchPaints(QWidget* widget);
+    int x11TopInset() const;
+    int topMargin() const;
+    void usableAreaConfigured(QSize size);
+    void configured(QSize size);
+    void damage(const QRegion& region);
+    void schedule();
+    void frame();
+    void renderDamage();
+    void copyMarquee();
+    void pointer(const wayland::PointerEvent& event);
+    QWidget* targetAt(const QPointF& position) const;
+    void showPendingTip();
+    void hideTip();
+
+    std::unique_ptr<wayland::WaylandClient> m_client;
+    QWidget* m_canvas;
+    StatusView* m_statusView;
+    // Never mapped: its configures say how much room the panels leave.
+    std::unique_ptr<wayland::LayerSurface> m_usableProbe;
+    QSize m_usable;
+    std::unique_ptr<wayland::LayerSurface> m_surface;
+    int m_appliedTopMargin = 0;
+    std::unique_ptr<LayerToolTip> m_toolTip;
+    QRegion m_damage;
+    bool m_rendering = false;
+    QTimer m_renderSoon;
+    QImage m_marqueeStrip;
+    bool m_marqueeStripDirty = true;
+    QPoint m_lastMarqueeOffset{-1, -1};
+    std::vector<QRect> m_appliedInput;
+    bool m_inputDirty = true;
+    QPointer<QWidget> m_hovered;
+    QPointer<QWidget> m_pressed;
+    QTimer m_tipDelay;
+    QTimer m_tipExpiry;
+};
+
+} // namespace kelvo

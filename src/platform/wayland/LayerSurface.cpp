@@ -1,0 +1,160 @@
+#include "platform/wayland/LayerSurface.h"
+
+#include "platform/wayland/ShmBuffer.h"
+#include "platform/wayland/WaylandClient.h"
+
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+
+#include <wayland-client.h>
+
+namespace kelvo::wayland {
+
+namespace {
+
+// Two buffers are enough when the compositor releases one per frame; a third covers a slow one.
+constexpr std::size_t kMostBuffers = 3;
+
+} // namespace
+
+struct LayerSurfaceListeners
+{
+    static constexpr zwlr_layer_surface_v1_listener layerSurface = {&LayerSurface::handleConfigure,
+                                                                    &LayerSurface::handleClosed};
+    static constexpr wl_callback_listener frame = {&LayerSurface::handleFrameDone};
+};
+
+LayerSurface::LayerSurface(WaylandClient& client, const Options& options, Callbacks callbacks)
+    : m_client(client), m_callbacks(std::move(callbacks))
+{
+    m_surface = wl_compositor_create_surface(client.compositor());
+    wl_surface_set_user_data(m_surface, this);
+    m_layerSurface = zwlr_layer_shell_v1_get_layer_surface(client.layerShell(), m_surface, nullptr,
+                                                           uint32_t(options.layer), options.nameSpace.c_str());
+    zwlr_layer_surface_v1_add_listener(m_layerSurface, &LayerSurfaceListeners::layerSurface, this);
+    zwlr_layer_surface_v1_set_anchor(m_layerSurface, options.anchor);
+    zwlr_layer_surface_v1_set_size(m_layerSurface, uint32_t(options.size.width()), uint32_t(options.size.height()));
+    zwlr_layer_surface_v1_set_exclusive_zone(m_layerSurface, options.exclusiveZone);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(m_layerSurface, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    const QMargins& m = options.margins;
+    zwlr_layer_surface_v1_set_margin(m_layerSurface, m.top(), m.right(), m.bottom(), m.left());
+    if (options.inputless)
+        setInputRegion({});
+    // The first commit carries no buffer; the compositor answers with a configure.
+    wl_surface_commit(m_surface);
+    m_client.flush();
+}
+
+LayerSurface::~LayerSurface()
+{
+    if (m_frame)
+        wl_callback_destroy(m_frame);
+    zwlr_layer_surface_v1_destroy(m_layerSurface);
+    wl_surface_destroy(m_surface);
+    m_buffers.clear();
+    m_client.flush();
+}
+
+LayerSurface* LayerSurface::fromSurface(wl_surface* surface)
+{
+    if (!surface)
+        return nullptr;
+    // Only our own surfaces live on this connection.
+    return static_cast<LayerSurface*>(wl_surface_get_user_data(surface));
+}
+
+void LayerSurface::deliverPointer(const PointerEvent& event)
+{
+    if (m_callbacks.pointer)
+        m_callbacks.pointer(event);
+}
+
+void LayerSurface::setMargins(const QMargins& m)
+{
+    zwlr_layer_surface_v1_set_margin(m_layerSurface, m.top(), m.right(), m.bottom(), m.left());
+    wl_surface_commit(m_surface);
+    m_client.flush();
+}
+
+void LayerSurface::setInputRegion(const std::vector<QRect>& rects)
+{
+    wl_region* region = wl_compositor_create_region(m_client.compositor());
+    for (const QRect& r : rects)
+        wl_region_add(region, r.x(), r.y(), r.width(), r.height());
+    wl_surface_set_input_region(m_surface, region);
+    wl_region_destroy(region);
+}
+
+void LayerSurface::handleConfigure(void* data, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t width,
+                                   uint32_t height)
+{
+    auto* self = static_cast<LayerSurface*>(data);
+    zwlr_layer_surface_v1_ack_configure(surface, serial);
+    const QSize size{int(width), int(height)};
+    if (!self->m_configured || size != self->m_size) {
+        self->m_size = size;
+        self->m_buffers.clear();
+        self->m_canvas = size.isEmpty() ? QImage() : QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (!self->m_canvas.isNull())
+            self->m_canvas.fill(Qt::transparent);
+    }
+    self->m_configured = true;
+    if (self->m_callbacks.configured)
+        self->m_callbacks.configured(size);
+}
+
+void LayerSurface::handleClosed(void* data, zwlr_layer_surface_v1*)
+{
+    auto* self = static_cast<LayerSurface*>(data);
+    if (self->m_callbacks.closed)
+        self->m_callbacks.closed();
+}
+
+void LayerSurface::handleFrameDone(void* data, wl_callback* callback, uint32_t)
+{
+    auto* self = static_cast<LayerSurface*>(data);
+    wl_callback_destroy(callback);
+    self->m_frame = nullptr;
+    if (self->m_callbacks.frameDone)
+        self->m_callbacks.frameDone();
+}
+
+ShmBuffer* LayerSurface::freeBuffer()
+{
+    for (const auto& buffer : m_buffers) {
+        if (!buffer->isBusy())
+            return buffer.get();
+    }
+    if (m_buffers.size() >= kMostBuffers)
+        return nullptr;
+    auto buffer = ShmBuffer::create(m_client.shm(), m_size);
+    if (!buffer)
+        return nullptr;
+    m_buffers.push_back(std::move(buffer));
+    return m_buffers.back().get();
+}
+
+bool LayerSurface::present(const QRegion& damage)
+{
+    if (!m_configured || m_canvas.isNull() || !m_client.isConnected())
+        return false;
+    for (const auto& buffer : m_buffers)
+        buffer->markStale(damage);
+    ShmBuffer* buffer = freeBuffer();
+    if (!buffer)
+        return false;
+    buffer->update(m_canvas);
+    wl_surface_attach(m_surface, buffer->buffer(), 0, 0);
+    // Surface and buffer coordinates are the same at the buffer scale 1 used here.
+    for (const QRect& r : damage)
+        wl_surface_damage(m_surface, r.x(), r.y(), r.width(), r.height());
+    if (!m_frame) {
+        m_frame = wl_surface_frame(m_surface);
+        wl_callback_add_listener(m_frame, &LayerSurfaceListeners::frame, this);
+    }
+    wl_surface_commit(m_surface);
+    buffer->setBusy();
+    m_client.flush();
+    return true;
+}
+
+} // namespace kelvo::wayland

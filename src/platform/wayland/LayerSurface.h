@@ -1,0 +1,104 @@
+#pragma once
+
+// One layer surface on our own Wayland connection: anchored, sized and placed by the
+// compositor, painted from a client-side image through shared-memory buffers. Only the
+// damaged parts are copied and announced; a frame callback says when to draw the next frame.
+
+#include <QImage>
+#include <QMargins>
+#include <QPointF>
+#include <QRect>
+#include <QRegion>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct wl_callback;
+struct wl_surface;
+struct zwlr_layer_surface_v1;
+
+namespace kelvo::wayland {
+
+class ShmBuffer;
+class WaylandClient;
+
+struct PointerEvent
+{
+    enum class Type { enter, motion, leave, press, release };
+    Type type = Type::motion;
+    // Surface coordinates.
+    QPointF position;
+    Qt::MouseButton button = Qt::NoButton;
+};
+
+class LayerSurface
+{
+public:
+    enum class Layer { background = 0, bottom = 1, top = 2, overlay = 3 };
+    enum Anchor : unsigned { top = 1, bottom = 2, left = 4, right = 8 };
+
+    struct Options
+    {
+        Layer layer = Layer::top;
+        unsigned anchor = top | left | right;
+        // 0 in a dimension anchored at both edges: the compositor decides.
+        QSize size;
+        int exclusiveZone = 0;
+        QMargins margins;
+        std::string nameSpace;
+        // Takes no pointer input anywhere until setInputRegion says otherwise.
+        bool inputless = true;
+    };
+
+    struct Callbacks
+    {
+        // The compositor's size for the surface; its content should follow.
+        std::function<void(QSize)> configured;
+        std::function<void()> frameDone;
+        std::function<void(const PointerEvent&)> pointer;
+        // The compositor will not show it again (its output went away).
+        std::function<void()> closed;
+    };
+
+    LayerSurface(WaylandClient& client, const Options& options, Callbacks callbacks);
+    ~LayerSurface();
+    LayerSurface(const LayerSurface&) = delete;
+    LayerSurface& operator=(const LayerSurface&) = delete;
+
+    // The owner of a surface that pointer events name, if it is one of ours.
+    static LayerSurface* fromSurface(wl_surface* surface);
+    void deliverPointer(const PointerEvent& event);
+
+    bool isConfigured() const { return m_configured; }
+    QSize size() const { return m_size; }
+    void setMargins(const QMargins& margins);
+    void setInputRegion(const std::vector<QRect>& rects);
+
+    // Draw into this, at the configured size, then present what changed.
+    QImage& canvas() { return m_canvas; }
+    // Copies the damaged part into a free buffer and commits it with a frame callback.
+    bool present(const QRegion& damage);
+    bool framePending() const { return m_frame != nullptr; }
+
+private:
+    friend struct LayerSurfaceListeners;
+    static void handleConfigure(void* data, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t width,
+                                uint32_t height);
+    static void handleClosed(void* data, zwlr_layer_surface_v1* surface);
+    static void handleFrameDone(void* data, wl_callback* callback, uint32_t time);
+    ShmBuffer* freeBuffer();
+
+    WaylandClient& m_client;
+    Callbacks m_callbacks;
+    wl_surface* m_surface = nullptr;
+    zwlr_layer_surface_v1* m_layerSurface = nullptr;
+    wl_callback* m_frame = nullptr;
+    bool m_configured = false;
+    QSize m_size;
+    QImage m_canvas;
+    std::vector<std::unique_ptr<ShmBuffer>> m_buffers;
+};
+
+} // namespace kelvo::wayland

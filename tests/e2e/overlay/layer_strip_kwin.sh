@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The strip as a layer surface on KWin with a Plasma panel at the top: KWin keeps layer
+# surfaces clear only of other layer surfaces, so the strip goes below the panel by the X11
+# work area's inset. Checks the placement and its log lines, what the screenshot shows, which
+# clicks reach a native window beneath, the button, a lamp's tip and a full-screen window.
+# Pointer input comes on KWin's seat through its fake-input protocol.
+#   layer_strip_kwin.sh PATH/TO/overlay_probe
+set -u
+probe_bin=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/desktop.sh"
+source "$here/strip_checks.sh"
+source "$here/../lib/kwin.sh"
+artifacts=$(desktop_artifacts)
+
+if ! command -v plasmashell >/dev/null || ! command -v kwin_wayland >/dev/null; then
+    echo "layer strip on KWin: kwin_wayland or plasmashell is not installed; skipped"
+    exit 0
+fi
+kwin_start --panel || exit 1
+work=$(mktemp -d /tmp/kelvo-layer-kwin.XXXXXX)
+pids=()
+cleanup() {
+    exec 5>&- 6>&- 2>/dev/null
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+    kwin_stop
+}
+trap cleanup EXIT
+
+read -r _ panel_bottom _ _ < <(desktop_workarea)
+mkfifo "$work/cmd" "$work/pointer"
+# A native window without a frame over the whole output, beneath the panel and the strip.
+GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title beneath \
+    >"$work/native.out" 2>"$work/native.err" &
+pids+=($!)
+wait_in "$work/native.out" "^ready" || { cat "$work/native.err" >&2; fail "the native window did not appear"; exit 1; }
+cat >"$work/place.js" <<'JS'
+workspace.clientList().forEach(function (c) {
+    if (c.caption == "beneath") {
+        c.noBorder = true;
+        c.frameGeometry = {x: 0, y: 0, width: 1440, height: 900};
+    }
+});
+JS
+kwin_script "$work/place.js" >/dev/null
+/usr/bin/python3 "$here/../lib/kwin_pointer.py" <"$work/pointer" >"$work/pointer.out" 2>&1 &
+pids+=($!)
+exec 6>"$work/pointer"
+wait_in "$work/pointer.out" "pointer: ready" || { cat "$work/pointer.out" >&2; fail "no seat input"; exit 1; }
+
+QT_QPA_PLATFORM=xcb KELVOSTATUS_DEBUG=1 "$probe_bin" --strip-only <"$work/cmd" >"$work/out" 2>"$work/err" &
+pids+=($!)
+exec 5>"$work/cmd"
+wait_in "$work/out" "probe: round" || { cat "$work/err" >&2; fail "the probe did not finish a round"; exit 1; }
+ask report
+
+check "one line says the strip is a layer surface" grep -q "Overlay strip: layer surface" "$work/out"
+check "the panel's bottom is known" [ "${panel_bottom:-0}" -gt 0 ]
+check "placement line below the panel" grep -q \
+    "Computed overlay frame: x=0.0, y=$((900 - panel_bottom - 28)).0, w=1440.0, h=28.0 | menuBarHeight=${panel_bottom}.0" \
+    "$work/out"
+check "strip frame directly below the panel" [ "$(last frame)" = "0 $panel_bottom 1440 28" ]
+read -r plate_x _ _ _ <<<"$(last plate)"
+sleep 1
+kwin_screenshot "$artifacts/layer-strip-kwin.png"
+shot=$artifacts/layer-strip-kwin.png
+window_colour=$(pixel 20 $((panel_bottom + 60)) "$shot")
+read -r lx ly <<<"$(centre "$(last lamp1)")"
+check "the strip's first lamp shows" far "$(pixel "$lx" "$ly" "$shot")" "$window_colour"
+check "the window shows right below it" near "$(pixel $((plate_x + 4)) $((panel_bottom + 29)) "$shot")" \
+    "$window_colour"
+check "the window shows beside the plate" near "$(pixel 200 $((panel_bottom + 14)) "$shot")" "$window_colour"
+
+y=$((panel_bottom + 14))
+pointer click 100 "$y"
+check "a click beside the plate reaches the native window" eventually grep -q "^click 100 $y 1" "$work/native.out"
+read -r mx my <<<"$(centre "$(last marquee)")"
+pointer click "$mx" "$my"
+check "a click on the marquee reaches the native window" eventually grep -q "^click $mx $my 1" "$work/native.out"
+read -r bx by <<<"$(centre "$(last button)")"
+before=$(clicks)
+pointer click "$bx" "$by"
+check "a click on the button toggles the mode" eventually grep -q "probe: toggleMode" "$work/out"
+sleep 0.3
+check "the button's click does not reach the window" [ "$(clicks)" = "$before" ]
+pointer move "$lx" "$ly"
+tip_shown() { ask layer && last layer | grep -q "tip=1 lamp1=1"; }
+check "hovering a lamp shows its tip" eventually tip_shown
+sleep 0.3
+kwin_screenshot "$artifacts/layer-strip-kwin-tip.png"
+check "the tip is drawn below the lamp" far \
+    "$(pixel $((lx + 8)) $((panel_bottom + 28 + 8)) "$artifacts/layer-strip-kwin-tip.png")" "$window_colour"
+pointer move 700 500
+
+# A full-screen native window covers the top layer.
+GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title full --fullscreen \
+    >"$work/full.out" 2>"$work/full.err" &
+pids+=($!)
+wait_in "$work/full.out" "^ready" || fail "the full-screen window did not appear"
+sleep 0.7
+kwin_screenshot "$artifacts/layer-strip-kwin-fullscreen.png"
+check "a full-screen window covers the strip" near \
+    "$(pixel "$lx" "$ly" "$artifacts/layer-strip-kwin-fullscreen.png")" "$window_colour"
+ask quit
+
+if [ "$failures" -gt 0 ]; then
+    grep -v tcpPing "$work/out" | tail -30 >&2
+    exit 1
+fi
+echo "layer strip on KWin: all checks passed"

@@ -1,0 +1,47 @@
+# Helpers for the end-to-end tests of the strip on Wayland compositors. Source it after
+# setting `work` (the test's folder): the probe answers in $work/out (commands through fd 5),
+# the pointer tool in $work/pointer.out (commands through fd 6), the native window in
+# $work/native.out.
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+
+# Waits until FILE holds a line matching the pattern (at least N times).
+wait_in() {
+    local file=$1 pattern=$2 count=${3:-1} i
+    for i in $(seq 1 300); do
+        [ "$(grep -c -- "$pattern" "$file" 2>/dev/null)" -ge "$count" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# Polls until the condition holds (generous, for a loaded machine).
+eventually() { local i; for i in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; "$@"; }
+
+# Sends the probe a command and waits for its answer.
+ask() {
+    local before
+    before=$(grep -c "probe: done $1\$" "$work/out")
+    echo "$1" >&5
+    wait_in "$work/out" "probe: done $1\$" $((before + 1))
+}
+last() { grep "probe: $1 " "$work/out" | tail -1 | cut -d' ' -f3-; }
+centre() { echo "$1" | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'; }
+
+# Sends the pointer tool a command (move X Y, click X Y [BUTTON]) and waits until it is done.
+pointer() {
+    local before
+    before=$(grep -c "pointer: done" "$work/pointer.out")
+    echo "$*" >&6
+    wait_in "$work/pointer.out" "pointer: done" $((before + 1))
+}
+clicks() { grep -c "^click " "$work/native.out"; }
+
+pixel() { convert "$3" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
+# Whether two "r,g,b" colours are alike (a speckled wallpaper, translucent plates).
+near() {
+    awk -v a="$1" -v b="$2" 'BEGIN { split(a, x, ","); split(b, y, ","); d = 0
+        for (i = 1; i <= 3; i++) { e = x[i] - y[i]; if (e < 0) e = -e; if (e > d) d = e }; exit !(d <= 24) }'
+}
+far() { ! near "$@"; }

@@ -1,0 +1,95 @@
+#include "overlay/LayerShellStrip.h"
+#include "overlay/OverlayWindowController.h"
+
+#include "OverlayTestSupport.h"
+
+#include "monitoring/ServiceChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace kelvo {
+namespace {
+
+// What the compositor gives (the output and the room a surface anchored to every edge gets)
+// makes the frame that the placement logs.
+TEST(LayerShellStripTest, PlacementFromTheOutputAndTheUsableArea)
+{
+    struct Case
+    {
+        const char* name;
+        QSize output;
+        QSize usable;
+        int x11TopInset;
+        const char* message;
+        int extraMargin;
+    };
+    const Case cases[] = {
+        {"23-pixel bar of the compositor",
+         {1440, 900},
+         {1440, 877},
+         0,
+         "Computed overlay frame: x=0.0, y=849.0, w=1440.0, h=28.0 | menuBarHeight=23.0, statusBarThickness=22.0, "
+         "overlayHeight=28.0",
+         0},
+        {"44-pixel panel only in the X11 work area",
+         {1440, 900},
+         {1440, 900},
+         44,
+         "Computed overlay frame: x=0.0, y=828.0, w=1440.0, h=28.0 | menuBarHeight=44.0, statusBarThickness=22.0, "
+         "overlayHeight=28.0",
+         44},
+        {"both know the panel",
+         {1440, 900},
+         {1440, 870},
+         30,
+         "Computed overlay frame: x=0.0, y=842.0, w=1440.0, h=28.0 | menuBarHeight=30.0, statusBarThickness=22.0, "
+         "overlayHeight=28.0",
+         0},
+        {"no panel", {1440, 900}, {1440, 900}, 0, "Menu bar not visible (height≈0). Hiding overlay window.", 0},
+        {"more room than the output",
+         {1440, 900},
+         {1440, 950},
+         0,
+         "Menu bar not visible (height≈0). Hiding overlay window.",
+         0},
+        {"usable area not told yet", {1440, 900}, {}, 0, "No main screen detected; ordering window out", 0},
+        {"output not told yet", {}, {1440, 877}, 0, "No main screen detected; ordering window out", 0},
+    };
+    for (const Case& c : cases) {
+        const auto placement = OverlayPlacement::compute(
+            LayerShellStrip::geometryFrom(c.output, c.usable, c.x11TopInset), OverlayPlacement::statusBarThickness);
+        EXPECT_EQ(placement.message, c.message) << c.name;
+        if (!c.output.isEmpty() && !c.usable.isEmpty()) {
+            EXPECT_EQ(LayerShellStrip::extraTopMargin(c.output, c.usable, c.x11TopInset), c.extraMargin) << c.name;
+        }
+    }
+}
+
+// Offscreen nothing is shown anywhere: even with a compositor named, the strip stays the
+// toolkit's window and no connection is tried.
+TEST(LayerShellStripTest, OffscreenKeepsTheToolkitWindow)
+{
+    const char* saved = std::getenv("WAYLAND_DISPLAY");
+    const std::string previous = saved ? saved : "";
+    ::setenv("WAYLAND_DISPLAY", "kelvo-test-no-such-compositor", 1);
+    {
+        test::LogCapture log;
+        static const Config config = test::configWith("svc", 443, "q", 6443, "p", 6443, "localhost", 6443);
+        ServiceChecker::Environment environment;
+        environment.config = &config;
+        OverlayWindowController controller(ServiceChecker::create(environment));
+        EXPECT_EQ(controller.layerShellStrip(), nullptr);
+        const auto messages = log.messages();
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[1], "Overlay strip: X11 override-redirect window");
+    }
+    if (saved)
+        ::setenv("WAYLAND_DISPLAY", previous.c_str(), 1);
+    else
+        ::unsetenv("WAYLAND_DISPLAY");
+}
+
+} // namespace
+} // namespace kelvo
