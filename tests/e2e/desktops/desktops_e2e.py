@@ -118,6 +118,9 @@ def held_hot_key_switches(app, desk, to_status_bar):
 
 
 def main():
+    stale = os.path.join(ARTIFACTS, f"desktop-{WM}-failure.png")
+    if os.path.exists(stale):
+        os.remove(stale)
     config_home = tempfile.mkdtemp(prefix="kelvo-e2e-config.")
     os.makedirs(os.path.join(config_home, "KelvoStatus"))
     with open(os.path.join(config_home, "KelvoStatus", "kelvo.properties"), "w") as f:

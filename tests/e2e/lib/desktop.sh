@@ -3,7 +3,8 @@
 #   desktop_start [--wm NAME] [--compositor] [--size WxH]
 #                                               starts it, exports DISPLAY, waits for the work area
 #                                               and the tray; NAME is one of
-#                                                 icewm    icewm and its taskbar (the default)
+#                                                 icewm    icewm and its taskbar (the default,
+#                                                          or what KELVO_DESKTOP names)
 #                                                 openbox  openbox with a tint2 panel (XEmbed tray)
 #                                                 xfce     xfwm4 with an xfce4-panel whose tray takes
 #                                                          StatusNotifierItems over the session bus
@@ -21,14 +22,20 @@ DESKTOP_PIDS=()
 DESKTOP_COMPOSITOR_PID=""
 DESKTOP_WM=""
 
+# Where screenshots go; a test run on another desktop than icewm (KELVO_DESKTOP) keeps its own
+# folder, so that the runs can go side by side.
 desktop_artifacts() {
     local dir=${KELVO_ARTIFACTS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/artifacts}
+    case "${KELVO_DESKTOP:-icewm}" in
+        icewm) ;;
+        *) dir=$dir/${KELVO_DESKTOP} ;;
+    esac
     mkdir -p "$dir"
     printf '%s\n' "$dir"
 }
 
 desktop_start() {
-    local compositor=0 size=1440x900 wm=icewm
+    local compositor=0 size=1440x900 wm=${KELVO_DESKTOP:-icewm}
     while [ $# -gt 0 ]; do
         case "$1" in
             --compositor) compositor=1 ;;
