@@ -45,13 +45,12 @@ def in_taskbar(wid):
     return wid in client_list() and SKIP not in net_wm_state(wid)
 
 
-def task_list_shows_a_task(panel_height):
-    """The panel's task list (its left end on tint2 and on this Xfce panel) holds a button: its
-    first 150 pixels differ from the empty panel in its middle."""
-    shot = screenshot("panel")
-    y = panel_height // 2
-    empty = pixels(shot, 720, y, 1, 1)[0][2:]
-    return any(p[2:] != empty for p in pixels(shot, 0, y, 150, 1))
+def task_list_shows_a_task(empty_panel, panel_height):
+    """The panel's task list (its left end on tint2 and on this Xfce panel) holds a button: that
+    end differs from the panel before the program started."""
+    old = pixels(empty_panel, 0, 0, 200, panel_height)
+    new = pixels(screenshot("panel"), 0, 0, 200, panel_height)
+    return any(o[2:] != n[2:] for o, n in zip(old, new))
 
 
 def popups():
@@ -152,7 +151,8 @@ def scenario(app, panel_height, empty_panel):
     # Application-window mode: the window is in the taskbar.
     wait_until(lambda: in_taskbar(desk.main), "the window in the taskbar after launch")
     if WM != "icewm":
-        wait_until(lambda: task_list_shows_a_task(panel_height), "the window's button in the panel's task list")
+        wait_until(lambda: task_list_shows_a_task(empty_panel, panel_height),
+                   "the window's button in the panel's task list")
 
     # The tray icon: its own XEmbed window, or a StatusNotifierItem that the panel draws.
     if WM == "xfce":
@@ -169,7 +169,7 @@ def scenario(app, panel_height, empty_panel):
     wait_until(lambda: (lambda o: (o["x"], o["y"], o["w"], o["h"]) == (0, area[1], 1440, 28))(
         window_info(desk.overlay)), f"the strip at 0,{area[1]} 1440x28 under the panel")
     if WM != "icewm":
-        wait_until(lambda: not task_list_shows_a_task(panel_height), "no task button in status-bar mode")
+        wait_until(lambda: not task_list_shows_a_task(empty_panel, panel_height), "no task button in status-bar mode")
     screenshot("status-bar-mode")
 
     held_hot_key_switches(app, desk, to_status_bar=False)
@@ -195,7 +195,7 @@ def scenario(app, panel_height, empty_panel):
         wait_until(lambda: state in net_wm_state(desk.main), f"{state} set")
         check(in_taskbar(desk.main), f"{name}: the window left the taskbar: {net_wm_state(desk.main).strip()}")
         if WM != "icewm":
-            check(task_list_shows_a_task(panel_height), f"{name}: no task button in the panel")
+            check(task_list_shows_a_task(empty_panel, panel_height), f"{name}: no task button in the panel")
         if name == "above":
             screenshot("above")
         undo()
