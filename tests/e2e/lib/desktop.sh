@@ -206,8 +206,9 @@ RC
     DESKTOP_PIDS+=($!)
 }
 
-# xfwm4 and one 31 px xfce4-panel at the top (task list, tray; no clock, so screenshots compare) on a session bus of their
-# own, exported for the program: the tray hosts StatusNotifierItems (and XEmbed icons).
+# xfwm4 and one 31 px xfce4-panel at the top (task list and tray; no clock, so that screenshots
+# compare) on a session bus of their own, exported for the program: the tray hosts
+# StatusNotifierItems (and XEmbed icons).
 desktop_start_xfce() {
     local channel=$DESKTOP_DIR/config/xfce4/xfconf/xfce-perchannel-xml
     mkdir -p "$channel"
