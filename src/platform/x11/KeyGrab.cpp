@@ -101,7 +101,7 @@ bool KeyGrab::grab()
     if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
         xkb && xkb->present) {
         m_xkbFirstEvent = xkb->first_event;
-        followAutoRepeat();
+        readRepeatDelay();
     }
     KeySymbols symbols(m_connection);
     if (!grabKeys(symbols.keycodes(m_keysym), numLockMask(m_connection, symbols)))
@@ -143,14 +143,11 @@ bool KeyGrab::grabKeys(std::vector<xcb_keycode_t> keycodes, std::uint16_t numLoc
     return true;
 }
 
-// Repeats as presses without releases between them, and a held key's repeat delay, so that a
-// key held past it without repeats is taken as released.
-void KeyGrab::followAutoRepeat()
+// Auto-repeat comes as a release and a press at the same server time: Qt's own key handling
+// tells repeats so, and the connection is Qt's, so detectable auto-repeat is left off. A held
+// key that goes past the repeat delay without a repeat is taken as released.
+void KeyGrab::readRepeatDelay()
 {
-    const std::uint32_t detectable = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-    std::free(xcb_xkb_per_client_flags_reply(
-        m_connection, xcb_xkb_per_client_flags(m_connection, XCB_XKB_ID_USE_CORE_KBD, detectable, detectable, 0, 0, 0),
-        nullptr));
     std::unique_ptr<xcb_xkb_get_controls_reply_t, decltype(&std::free)> controls(
         xcb_xkb_get_controls_reply(m_connection, xcb_xkb_get_controls(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr),
         &std::free);

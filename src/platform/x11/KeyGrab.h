@@ -41,7 +41,7 @@ private:
     void regrab();
     bool matches(const void* keyEvent) const;
     bool isOurKey(const void* keyEvent) const;
-    void followAutoRepeat();
+    void readRepeatDelay();
 
     std::uint32_t m_keysym;
     std::uint16_t m_modifiers;
