@@ -1,5 +1,8 @@
 #include "base/Format.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <charconv>
 
 namespace kelvo {
@@ -43,6 +46,35 @@ std::string printable(std::string_view text)
         }
         }
     }
+    return result;
+}
+
+std::string leftToRightIsolate(std::string_view text)
+{
+    constexpr std::string_view isolate = "\u2066";
+    constexpr std::string_view popIsolate = "\u2069";
+    constexpr std::string_view leftToRightMark = "\u200E";
+    std::string result(isolate);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        result.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        switch (u_charDirection(c)) {
+        case U_EUROPEAN_NUMBER_SEPARATOR:
+        case U_EUROPEAN_NUMBER_TERMINATOR:
+        case U_COMMON_NUMBER_SEPARATOR:
+        case U_WHITE_SPACE_NEUTRAL:
+        case U_OTHER_NEUTRAL:
+            result.append(leftToRightMark);
+            break;
+        default:
+            break;
+        }
+    }
+    result.append(popIsolate);
     return result;
 }
 

@@ -14,4 +14,10 @@ std::string shortestDecimal(double value);
 // host, put into a log line: they can neither break the line nor reach the terminal as codes.
 std::string printable(std::string_view text);
 
+// UTF-8 text of digits and separators, such as a timestamp, as one isolated left-to-right run
+// (LRI ... PDI) that keeps its logical order in any paragraph: each separator is followed by a
+// left-to-right mark, or runs of Arabic-Indic digits would pull the separators between them
+// into right-to-left order even inside the isolate. The digits themselves are left as they are.
+std::string leftToRightIsolate(std::string_view text);
+
 } // namespace kelvo

@@ -1,6 +1,18 @@
 #include "overlay/StatusSummary.h"
 
+#include "base/Format.h"
+
 namespace kelvo {
+
+UpdateStamp::UpdateStamp(const std::string& locale) : m_formatter(DateFormatter::withPattern(timestampPattern, locale))
+{
+}
+
+std::string UpdateStamp::text(std::chrono::system_clock::time_point when) const
+{
+    const std::string stamp = m_formatter.format(when);
+    return stamp.empty() ? stamp : leftToRightIsolate(stamp);
+}
 
 std::string aggregateStatusSummary(const StatusSnapshot& snapshot, const Config& config)
 {

@@ -6,7 +6,9 @@
 #include "base/Config.h"
 #include "monitoring/ServiceChecker.h"
 #include "monitoring/StatusDescriptions.h"
+#include "platform/DateFormat.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,18 @@ namespace kelvo {
 
 // The time of a view's last update: "2024-05-01 13:45:12 +02:00", "Z" for UTC.
 inline constexpr const char* timestampPattern = "yyyy-MM-dd HH:mm:ss ZZZZZ";
+
+// The timestamp as the strip and the panel show it: the pattern in the user's locale and zone,
+// with the locale's digits, drawn in the pattern's order whatever the script around it.
+class UpdateStamp
+{
+public:
+    explicit UpdateStamp(const std::string& locale = dates::userTimeLocale());
+    std::string text(std::chrono::system_clock::time_point when) const;
+
+private:
+    DateFormatter m_formatter;
+};
 
 // What an unbound strip shows.
 inline constexpr std::string_view noStatusSummary = "No status";

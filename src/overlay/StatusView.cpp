@@ -22,7 +22,6 @@ StatusView::StatusView(QWidget* parent)
       m_light3(new TrafficLight(this)),
       m_timestampLabel(new QLabel(QStringLiteral("0000-00-00 00:00:00 +00:00"), this)),
       m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this)),
-      m_timeFormatter(DateFormatter::withPattern(timestampPattern)),
       m_fullFormatter(DateFormatter::mediumDateTime())
 {
     QPalette dimmed = m_timestampLabel->palette();
@@ -96,7 +95,7 @@ void StatusView::updateLights()
     m_light3->setToolTip(QString::fromStdString(m_checker->tooltipForLocal()));
 
     const auto now = std::chrono::system_clock::now();
-    m_timestampLabel->setText(QString::fromStdString(m_timeFormatter.format(now)));
+    m_timestampLabel->setText(QString::fromStdString(m_stamp.text(now)));
     m_timestampLabel->setToolTip(QStringLiteral("Last updated: ") +
                                  QString::fromStdString(m_fullFormatter.format(now)));
 

@@ -4,6 +4,7 @@
 // button that asks for the application window. Only the button takes clicks.
 
 #include "monitoring/ServiceChecker.h"
+#include "overlay/StatusSummary.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
 
@@ -58,7 +59,7 @@ private:
     MarqueeView* m_marquee;
     QToolButton* m_maximizeButton;
     std::shared_ptr<ServiceChecker> m_checker;
-    DateFormatter m_timeFormatter;
+    UpdateStamp m_stamp;
     DateFormatter m_fullFormatter;
     NotificationCenter::Observation m_statusObservation;
 };

@@ -1,51 +1,95 @@
 #include "platform/DateFormat.h"
 
-#include <unicode/udat.h>
-#include <unicode/ustring.h>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/simpletz.h>
+#include <unicode/smpdtfmt.h>
 
-#include <vector>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
 
 namespace kelvo {
 
+namespace dates {
+
+std::string timeLocaleName()
+{
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return value;
+    }
+    return "C";
+}
+
+bool isLocaleInstalled(const std::string& posixName)
+{
+    if (posixName.empty())
+        return false;
+    locale_t loaded = newlocale(LC_TIME_MASK, posixName.c_str(), static_cast<locale_t>(nullptr));
+    if (!loaded)
+        return false;
+    freelocale(loaded);
+    return true;
+}
+
+std::string icuLocale(std::string_view posixName, bool installed)
+{
+    if (!installed)
+        return cLocale;
+    // language[_territory][.codeset][@modifier]
+    std::string_view modifier;
+    if (const auto at = posixName.find('@'); at != std::string_view::npos) {
+        modifier = posixName.substr(at + 1);
+        posixName = posixName.substr(0, at);
+    }
+    posixName = posixName.substr(0, posixName.find('.'));
+    if (posixName.empty() || posixName == "C" || posixName == "POSIX")
+        return cLocale;
+
+    // The modifiers that name a script; others (euro, valencia, ...) do not change dates.
+    std::string_view script;
+    if (modifier == "latin")
+        script = "Latn";
+    else if (modifier == "cyrillic")
+        script = "Cyrl";
+    else if (modifier == "devanagari")
+        script = "Deva";
+    std::string result(posixName.substr(0, posixName.find('_')));
+    if (!script.empty())
+        result.append("_").append(script);
+    if (const auto underscore = posixName.find('_'); underscore != std::string_view::npos)
+        result.append(posixName.substr(underscore));
+    return result;
+}
+
+std::string userTimeLocale()
+{
+    const std::string name = timeLocaleName();
+    return icuLocale(name, isLocaleInstalled(name));
+}
+
+long localUtcOffset(std::chrono::system_clock::time_point when)
+{
+    // localtime_r need not look at TZ again by itself.
+    tzset();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return 0;
+    return local.tm_gmtoff;
+}
+
+} // namespace dates
+
 struct DateFormatter::Impl
 {
-    UDateFormat* format = nullptr;
-    ~Impl()
-    {
-        if (format)
-            udat_close(format);
-    }
+    std::unique_ptr<icu::DateFormat> format;
+    // The offset the format's zone has now; LONG_MIN before the first use.
+    long zoneOffset = LONG_MIN;
 };
-
-namespace {
-
-std::u16string toUtf16(const std::string& text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-        return {};
-    std::u16string result(static_cast<size_t>(length), u'\0');
-    status = U_ZERO_ERROR;
-    u_strFromUTF8(result.data(), length, nullptr, text.data(), static_cast<int32_t>(text.size()), &status);
-    return U_SUCCESS(status) ? result : std::u16string();
-}
-
-std::string toUtf8(const UChar* text, int32_t length)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t size = 0;
-    u_strToUTF8(nullptr, 0, &size, text, length, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status))
-        return {};
-    std::string result(static_cast<size_t>(size), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8(result.data(), size, nullptr, text, length, &status);
-    return U_SUCCESS(status) ? result : std::string();
-}
-
-} // namespace
 
 DateFormatter::DateFormatter(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
@@ -53,30 +97,22 @@ DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
 DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
 DateFormatter::~DateFormatter() = default;
 
-DateFormatter DateFormatter::withPattern(const std::string& pattern)
+DateFormatter DateFormatter::withPattern(const std::string& pattern, const std::string& locale)
 {
     auto impl = std::make_unique<Impl>();
-    const auto utf16 = toUtf16(pattern);
     UErrorCode status = U_ZERO_ERROR;
-    // Default locale and default time zone.
-    impl->format = udat_open(UDAT_PATTERN, UDAT_PATTERN, nullptr, nullptr, 0, utf16.data(),
-                             static_cast<int32_t>(utf16.size()), &status);
-    if (U_FAILURE(status) && impl->format) {
-        udat_close(impl->format);
-        impl->format = nullptr;
-    }
+    impl->format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                           icu::Locale(locale.c_str()), status);
+    if (U_FAILURE(status))
+        impl->format.reset();
     return DateFormatter(std::move(impl));
 }
 
-DateFormatter DateFormatter::mediumDateTime()
+DateFormatter DateFormatter::mediumDateTime(const std::string& locale)
 {
     auto impl = std::make_unique<Impl>();
-    UErrorCode status = U_ZERO_ERROR;
-    impl->format = udat_open(UDAT_MEDIUM, UDAT_MEDIUM, nullptr, nullptr, 0, nullptr, 0, &status);
-    if (U_FAILURE(status) && impl->format) {
-        udat_close(impl->format);
-        impl->format = nullptr;
-    }
+    impl->format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium,
+                                                               icu::Locale(locale.c_str())));
     return DateFormatter(std::move(impl));
 }
 
@@ -84,20 +120,19 @@ std::string DateFormatter::format(std::chrono::system_clock::time_point when) co
 {
     if (!m_impl || !m_impl->format)
         return {};
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-    std::vector<UChar> buffer(64);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = udat_format(m_impl->format, static_cast<UDate>(millis), buffer.data(),
-                                 static_cast<int32_t>(buffer.size()), nullptr, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        buffer.resize(static_cast<size_t>(length) + 1);
-        status = U_ZERO_ERROR;
-        length = udat_format(m_impl->format, static_cast<UDate>(millis), buffer.data(),
-                             static_cast<int32_t>(buffer.size()), nullptr, &status);
+    // A zone of the C library's offset at this instant: right for named zones, for POSIX rules
+    // such as "IST-5:30" that ICU cannot read, and for whatever /etc/localtime holds.
+    const long offset = dates::localUtcOffset(when);
+    if (offset != m_impl->zoneOffset) {
+        m_impl->format->adoptTimeZone(new icu::SimpleTimeZone(static_cast<int32_t>(offset * 1000), u"local"));
+        m_impl->zoneOffset = offset;
     }
-    if (U_FAILURE(status))
-        return {};
-    return toUtf8(buffer.data(), length);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    icu::UnicodeString text;
+    m_impl->format->format(static_cast<UDate>(millis), text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
 }
 
 } // namespace kelvo

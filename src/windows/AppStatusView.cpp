@@ -43,8 +43,7 @@ QWidget* row(TrafficLight* light, ElidedLabel* label)
 AppStatusView::AppStatusView(QWidget* parent)
     : QWidget(parent), m_lightSvc(new TrafficLight), m_lightK3s(new TrafficLight), m_lightLocal(new TrafficLight),
       m_labelSvc(new ElidedLabel), m_labelK3s(new ElidedLabel), m_labelLocal(new ElidedLabel),
-      m_timestampLabel(new QLabel(QString::fromUtf8(timestampPlaceholder))), m_rows(new QWidget(this)),
-      m_timeFormatter(DateFormatter::withPattern(timestampPattern))
+      m_timestampLabel(new QLabel(QString::fromUtf8(timestampPlaceholder))), m_rows(new QWidget(this))
 {
     m_lightSvc->setObjectName("lightSvc");
     m_lightK3s->setObjectName("lightK3s");
@@ -88,7 +87,7 @@ void AppStatusView::updateUI()
 {
     if (!m_checker)
         return;
-    m_timestampLabel->setText(QString::fromStdString(m_timeFormatter.format(std::chrono::system_clock::now())));
+    m_timestampLabel->setText(QString::fromStdString(m_stamp.text(std::chrono::system_clock::now())));
 
     const StatusRows rows = statusRows(m_checker->snapshot(), RowAddresses::from(m_checker->config()));
     m_lightSvc->setState(rows.svc.light);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "monitoring/ServiceChecker.h"
-#include "platform/DateFormat.h"
+#include "overlay/StatusSummary.h"
 #include "platform/NotificationCenter.h"
 
 #include <QWidget>
@@ -49,7 +49,7 @@ private:
     QLabel* m_timestampLabel;
     QWidget* m_rows;
     std::shared_ptr<ServiceChecker> m_checker;
-    DateFormatter m_timeFormatter;
+    UpdateStamp m_stamp;
     NotificationCenter::Observation m_observation;
 };
 

@@ -26,8 +26,13 @@ QString ElidedLabel::displayedText() const
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
-                          displayedText(), foregroundRole());
+    // A painter starts in the application's direction, not the widget's; and like QLabel, the
+    // text reads in the direction of its own first strong character.
+    painter.setLayoutDirection(layoutDirection());
+    const QString shown = displayedText();
+    const int direction = shown.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextSingleLine | direction, palette(),
+                          isEnabled(), shown, foregroundRole());
 }
 
 } // namespace kelvo

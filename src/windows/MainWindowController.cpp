@@ -46,6 +46,9 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
     window->setAutoFillBackground(true);
     // Hidden, not deleted, by its close button.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Its rows and buttons are placed from the left and its texts read left to right, so a
+    // right-to-left layout keeps the whole window as it is rather than mirroring parts of it.
+    window->setLayoutDirection(Qt::LeftToRight);
 
     auto* refresh = makeButton(QString::fromUtf8("\u27F3"), QStringLiteral("Refresh Now"), "refreshButton");
     auto* minimize = makeButton(QStringLiteral("_"), QStringLiteral("Minimize to Status Bar"), "minimizeButton");

@@ -29,6 +29,18 @@ constexpr int counterBottom = 4;
 constexpr int counterWidth = 120;
 constexpr int tickMilliseconds = 100;
 
+// The picture drawn at twice the size, "name@2x.gif" beside it, where the screen has more
+// device pixels than logical ones and that file exists.
+std::filesystem::path pictureForRatio(const std::filesystem::path& picture, qreal ratio)
+{
+    if (ratio <= 1.0)
+        return picture;
+    std::filesystem::path sharper = picture;
+    sharper.replace_filename(picture.stem().string() + "@2x" + picture.extension().string());
+    std::error_code error;
+    return std::filesystem::is_regular_file(sharper, error) ? sharper : picture;
+}
+
 } // namespace
 
 SplashTipWindowController::SplashTipWindowController() : SplashTipWindowController(paths::resource(pictureName)) {}
@@ -82,18 +94,27 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
     connect(m_timer, &QTimer::timeout, this, &SplashTipWindowController::tick);
 
     // Read once, now; the movie plays from memory with the frame delays stored in the file.
-    QFile file(picture ? QString::fromStdString(picture->string()) : QString());
+    // Its frames are fitted to the box in device pixels and marked with the screen's ratio, so
+    // they are drawn pixel for pixel (QLabel would draw a movie's frames at their own size).
+    const qreal ratio = window->devicePixelRatioF();
+    QFile file(picture ? QString::fromStdString(pictureForRatio(*picture, ratio).string()) : QString());
     if (picture && file.open(QIODevice::ReadOnly)) {
         m_pictureData = new QBuffer(this);
         m_pictureData->setData(file.readAll());
         m_pictureData->open(QIODevice::ReadOnly);
         auto* movie = new QMovie(m_pictureData, QByteArray(), this);
         if (movie->isValid() && movie->jumpToFrame(0) && !movie->currentImage().isNull()) {
-            QSize size = movie->currentImage().size();
-            size.scale(contentWidth, pictureHeight, Qt::KeepAspectRatio);
-            movie->setScaledSize(size);
             m_movie = movie;
-            m_imageView->setMovie(m_movie);
+            const QSize box(qRound(contentWidth * ratio), qRound(pictureHeight * ratio));
+            auto showFrame = [this, box, ratio] {
+                QImage frame = m_movie->currentImage();
+                if (frame.size() != frame.size().scaled(box, Qt::KeepAspectRatio))
+                    frame = frame.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                frame.setDevicePixelRatio(ratio);
+                m_imageView->setPixmap(QPixmap::fromImage(frame));
+            };
+            connect(m_movie, &QMovie::frameChanged, m_imageView, showFrame);
+            showFrame();
         } else {
             delete movie;
         }

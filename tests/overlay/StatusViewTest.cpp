@@ -1,5 +1,6 @@
 #include "overlay/StatusView.h"
 #include "overlay/MarqueeView.h"
+#include "overlay/OverlayStyle.h"
 #include "overlay/StatusSummary.h"
 #include "overlay/TrafficLight.h"
 #include "overlay/TransparentContainerView.h"
@@ -11,10 +12,15 @@
 #include "base/Notifications.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -58,6 +64,46 @@ TEST(StatusViewTest, UnboundStripShowsNoStatusAndKeepsItsPlaceholder)
     EXPECT_EQ(strip.maximizeButton()->toolTip(), "Show Main Window");
 }
 
+// Whether Qt lays the text out with its visible characters left to right in their logical
+// order, in a paragraph of that direction. The first one's leading edge is left out: at the
+// paragraph's start a right-to-left line puts that cursor at its right end.
+bool drawnInLogicalOrder(const QString& text, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, overlayStyle::smallSystemFont());
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    std::optional<qreal> previous;
+    bool first = true;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].category() == QChar::Other_Format || std::exchange(first, false))
+            continue;
+        const qreal x = line.cursorToX(i);
+        if (previous && x <= *previous)
+            return false;
+        previous = x;
+    }
+    return true;
+}
+
+// The timestamp in an Arabic locale: the locale's digits, drawn year first and offset last by
+// the layout that the strip's and the panel's labels use, whatever the paragraph's direction.
+TEST(UpdateStamp, ReadsInThePatternsOrderWithTheLocalesDigits)
+{
+    const auto when = std::chrono::system_clock::from_time_t(1797856496);
+    const QString arabic = QString::fromStdString(UpdateStamp("ar_EG").text(when));
+    EXPECT_TRUE(arabic.contains(QChar(0x0662))) << arabic.toStdString(); // Arabic-Indic two
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft})
+        EXPECT_TRUE(drawnInLogicalOrder(arabic, direction)) << direction;
+    // The plain ICU text would not be.
+    const QString plain = QString::fromStdString(DateFormatter::withPattern(timestampPattern, "ar_EG").format(when));
+    EXPECT_FALSE(drawnInLogicalOrder(plain, Qt::LeftToRight));
+    EXPECT_TRUE(drawnInLogicalOrder(QString::fromStdString(UpdateStamp("en_US").text(when)), Qt::RightToLeft));
+}
+
 // A real round against loopback: the service and the quokka node answer, the pi node and the
 // local cluster refuse.
 TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
@@ -75,8 +121,10 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     StatusView strip;
     strip.bindTo(checker);
     // Binding updates at once, before any round.
-    const QRegularExpression stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ([+-]\d\d:\d\d|Z)$)");
-    EXPECT_TRUE(stamp.match(strip.timestampLabel()->text()).hasMatch()) << strip.timestampLabel()->text().toStdString();
+    // An isolated left-to-right run; the marks that pin its separators are left out.
+    const QRegularExpression stamp(R"(^\x{2066}\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ([+-]\d\d:\d\d|Z)\x{2069}$)");
+    EXPECT_TRUE(stamp.match(strip.timestampLabel()->text().remove(QChar(0x200E))).hasMatch())
+        << strip.timestampLabel()->text().toStdString();
     EXPECT_TRUE(strip.timestampLabel()->toolTip().startsWith("Last updated: "));
     EXPECT_EQ(strip.marquee()->ticker().currentText(), strip.aggregateStatusSummary());
     EXPECT_EQ(strip.light2()->state(), TrafficLight::State::red);

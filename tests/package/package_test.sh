@@ -25,6 +25,7 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/kelvostatus/kelvo-type.gif \
+         usr/share/kelvostatus/kelvo-type@2x.gif \
          usr/share/applications/kelvostatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
     [ -e "$root/$f" ] || fail "missing $f"
 done

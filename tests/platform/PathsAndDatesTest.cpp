@@ -3,14 +3,37 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/ucal.h>
-#include <unicode/uloc.h>
-
 #include <cstdlib>
-#include <regex>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
 
 namespace kelvo {
 namespace {
+
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnvironment
+{
+public:
+    void set(const char* name, const char* value)
+    {
+        if (!m_saved.count(name)) {
+            const char* old = std::getenv(name);
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : m_saved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        tzset();
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
 
 TEST(Paths, ResourcesBesideTheProgram)
 {
@@ -37,35 +60,99 @@ TEST(Paths, UserConfigDirFollowsXdgThenHome)
         {nullptr, nullptr, std::nullopt},
         {nullptr, "", std::nullopt},
     };
-    const std::string savedXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    const bool hadXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    const bool hadHome = std::getenv("HOME");
-    auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+    ScopedEnvironment environment;
     for (const auto& c : cases) {
-        set("XDG_CONFIG_HOME", c.xdg);
-        set("HOME", c.home);
+        environment.set("XDG_CONFIG_HOME", c.xdg);
+        environment.set("HOME", c.home);
         const auto dir = paths::userConfigDir();
         EXPECT_EQ(dir ? std::optional(dir->string()) : std::nullopt, c.expected)
             << "XDG_CONFIG_HOME=" << (c.xdg ? c.xdg : "(unset)") << " HOME=" << (c.home ? c.home : "(unset)");
     }
-    set("XDG_CONFIG_HOME", hadXdg ? savedXdg.c_str() : nullptr);
-    set("HOME", hadHome ? savedHome.c_str() : nullptr);
 }
 
-TEST(DateFormatter, PatternAndMediumStylesInTheDefaultLocaleAndZone)
+// Which locale and zone the user's dates follow, as the C library picks them: the locale from
+// LC_ALL over LC_TIME over LANG (the C locale's formats where that locale is not installed),
+// the zone whatever localtime_r uses, POSIX rules included.
+TEST(DateFormatter, LocaleAndZoneAsTheCLibraryChoosesThem)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    uloc_setDefault("en_US", &status);
-    ucal_setDefaultTimeZone(u"Asia/Kolkata", &status);
-    ASSERT_TRUE(U_SUCCESS(status));
-    const auto when = std::chrono::system_clock::from_time_t(1714566896); // 2024-05-01T12:34:56Z
+    struct Case
+    {
+        const char* lcAll;
+        const char* lcTime;
+        const char* lang;
+        bool installed;
+        const char* tz;
+        std::time_t when;
+        const char* stamp;
+        const char* medium;
+    };
+    constexpr std::time_t december = 1797856496; // 2026-12-21T12:34:56Z
+    constexpr std::time_t july = 1782909296;     // 2026-07-01T12:34:56Z
+    const Case cases[] = {
+        {nullptr, nullptr, "en_US.UTF-8", true, "UTC", december, "2026-12-21 12:34:56 Z",
+         "Dec 21, 2026, 12:34:56\u202FPM"},
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", true, "Asia/Kolkata", december, "2026-12-21 18:04:56 +05:30",
+         "21.12.2026, 18:04:56"},
+        {"fr_CA.UTF-8", "de_DE.UTF-8", "en_US.UTF-8", true, "America/St_Johns", december, "2026-12-21 09:04:56 -03:30",
+         "21 d\u00E9c. 2026, 09 h 04 min 56 s"},
+        {"", "ja_JP.UTF-8", "", true, "Pacific/Chatham", december, "2026-12-22 02:19:56 +13:45", "2026/12/22 2:19:56"},
+        {nullptr, nullptr, "ar_EG.UTF-8", true, "IST-5:30", december,
+         "\u0662\u0660\u0662\u0666-\u0661\u0662-\u0662\u0661 \u0661\u0668:\u0660\u0664:\u0665\u0666 +05:30",
+         "\u0662\u0661\u200F/\u0661\u0662\u200F/\u0662\u0660\u0662\u0666\u060C \u0666:\u0660\u0664:\u0665\u0666 "
+         "\u0645"},
+        {nullptr, nullptr, "de_DE.UTF-8", true, "EST5EDT,M3.2.0,M11.1.0", july, "2026-07-01 08:34:56 -04:00",
+         "01.07.2026, 08:34:56"},
+        {nullptr, nullptr, "de_DE.UTF-8", true, "EST5EDT,M3.2.0,M11.1.0", december, "2026-12-21 07:34:56 -05:00",
+         "21.12.2026, 07:34:56"},
+        {nullptr, nullptr, "sr_RS.UTF-8@latin", true, "<+0545>-5:45", december, "2026-12-21 18:19:56 +05:45",
+         "21. 12. 2026. 18:19:56"},
+        // Not installed: the C locale's formats, as `date` falls back.
+        {nullptr, nullptr, "sv_SE.UTF-8", false, ":Asia/Kolkata", december, "2026-12-21 18:04:56 +05:30",
+         "Dec 21, 2026, 6:04:56\u202FPM"},
+        {nullptr, nullptr, nullptr, true, "", december, "2026-12-21 12:34:56 Z", "Dec 21, 2026, 12:34:56\u202FPM"},
+        {nullptr, nullptr, "C.UTF-8", true, "No/Such_Zone", december, "2026-12-21 12:34:56 Z",
+         "Dec 21, 2026, 12:34:56\u202FPM"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment environment;
+        environment.set("LC_ALL", c.lcAll);
+        environment.set("LC_TIME", c.lcTime);
+        environment.set("LANG", c.lang);
+        environment.set("TZ", c.tz);
+        const std::string locale = dates::icuLocale(dates::timeLocaleName(), c.installed);
+        const auto when = std::chrono::system_clock::from_time_t(c.when);
+        EXPECT_EQ(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ", locale).format(when), c.stamp)
+            << "LC_ALL=" << (c.lcAll ? c.lcAll : "(unset)") << " LC_TIME=" << (c.lcTime ? c.lcTime : "(unset)")
+            << " LANG=" << (c.lang ? c.lang : "(unset)") << " TZ=" << c.tz;
+        EXPECT_EQ(DateFormatter::mediumDateTime(locale).format(when), c.medium)
+            << "locale " << locale << " TZ=" << c.tz;
+    }
+}
 
-    EXPECT_EQ(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ").format(when), "2024-05-01 18:04:56 +05:30");
-    EXPECT_EQ(DateFormatter::mediumDateTime().format(when), "May 1, 2024, 6:04:56\u202FPM");
+// The system's own answer on whether a locale exists, and the formatters' default locale.
+TEST(DateFormatter, DefaultLocaleFallsBackAsTheSystemDoes)
+{
+    EXPECT_TRUE(dates::isLocaleInstalled("C.UTF-8"));
+    EXPECT_TRUE(dates::isLocaleInstalled("POSIX"));
+    EXPECT_FALSE(dates::isLocaleInstalled("xx_XX.UTF-8"));
+    EXPECT_FALSE(dates::isLocaleInstalled(""));
+    EXPECT_EQ(dates::icuLocale("sr_RS.UTF-8@latin", true), "sr_Latn_RS");
+    EXPECT_EQ(dates::icuLocale("de_DE@euro", true), "de_DE");
+    EXPECT_EQ(dates::icuLocale("POSIX", true), dates::cLocale);
 
-    ucal_setDefaultTimeZone(u"UTC", &status);
-    EXPECT_EQ(DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ").format(when), "2024-05-01 12:34:56 Z");
+    ScopedEnvironment environment;
+    environment.set("TZ", "UTC");
+    environment.set("LANG", "de_DE.UTF-8");
+    environment.set("LC_ALL", "xx_XX.UTF-8");
+    EXPECT_EQ(dates::userTimeLocale(), dates::cLocale);
+    const auto when = std::chrono::system_clock::from_time_t(1797856496);
+    EXPECT_EQ(DateFormatter::mediumDateTime().format(when), "Dec 21, 2026, 12:34:56\u202FPM");
+
+    // One formatter follows a change of zone between two uses.
+    const auto stamp = DateFormatter::withPattern("HH:mm ZZZZZ");
+    EXPECT_EQ(stamp.format(when), "12:34 Z");
+    environment.set("TZ", "IST-5:30");
+    EXPECT_EQ(stamp.format(when), "18:04 +05:30");
 }
 
 } // namespace

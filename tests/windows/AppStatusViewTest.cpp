@@ -57,7 +57,13 @@ std::shared_ptr<ServiceChecker> makeChecker(const Config& config, DispatchQueue&
     return ServiceChecker::create(std::move(environment));
 }
 
-const QRegularExpression timestampForm(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\+05:30$"));
+// An isolated left-to-right run; the marks that pin its separators are left out.
+bool isTimestamp(QString text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^\\x{2066}\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} \\+05:30\\x{2069}$"));
+    return form.match(text.remove(QChar(0x200E))).hasMatch();
+}
 
 TEST(AppStatusView, BindingFillsThePanelAtOnce)
 {
@@ -72,7 +78,7 @@ TEST(AppStatusView, BindingFillsThePanelAtOnce)
 
     panel.view.bindTo(checker);
     // The test's environment sets TZ to a zone 5:30 ahead of UTC.
-    EXPECT_TRUE(timestampForm.match(panel.timestamp()->text()).hasMatch()) << panel.timestamp()->text().toStdString();
+    EXPECT_TRUE(isTimestamp(panel.timestamp()->text())) << panel.timestamp()->text().toStdString();
     EXPECT_EQ(panel.label("labelSvc")->text().toStdString(), "svc: svc.home.arpa:443 \u2717 ");
     EXPECT_EQ(panel.label("labelK3s")->text().toStdString(), "k3s: quokka.home.arpa \u2717, pi.home.arpa \u2717");
     for (const char* name : {"lightSvc", "lightK3s", "lightLocal"}) {
@@ -102,7 +108,7 @@ TEST(AppStatusView, FollowsOnlyItsOwnChecker)
     EXPECT_EQ(panel.label("labelSvc")->text(), "untouched");
 
     center.post(ServiceChecker::statusDidChangeNotification, checker.get());
-    EXPECT_TRUE(timestampForm.match(panel.timestamp()->text()).hasMatch());
+    EXPECT_TRUE(isTimestamp(panel.timestamp()->text()));
     EXPECT_TRUE(panel.label("labelSvc")->text().startsWith("svc: "));
 }
 

@@ -62,6 +62,33 @@ TEST(MainWindowController, BuildsTheWindowHiddenWithPanelAndButtons)
     EXPECT_EQ(std::max(refresh->geometry().bottom(), minimize->geometry().bottom()) + 1, 420 - 8);
 }
 
+// Under a right-to-left layout (-reverse) the window stays left to right as a whole: rows,
+// marks, timestamp, buttons and what is added to it later.
+TEST(MainWindowController, RightToLeftLayoutKeepsTheWindowLeftToRight)
+{
+    qApp->setLayoutDirection(Qt::RightToLeft);
+    Fixture f;
+    QWidget* window = f.controller.window();
+    auto* later = new QWidget(window);
+    f.controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        EXPECT_TRUE(widget->isLeftToRight())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    EXPECT_TRUE(later->isLeftToRight());
+    auto* panel = window->findChild<AppStatusView*>();
+    auto* lamp = panel->findChild<QWidget*>("lightSvc");
+    auto* label = panel->findChild<QWidget*>("labelSvc");
+    EXPECT_EQ(lamp->mapTo(panel, QPoint(0, 0)).x(), 20);
+    EXPECT_LT(lamp->mapTo(panel, QPoint(0, 0)).x(), label->mapTo(panel, QPoint(0, 0)).x());
+    EXPECT_EQ(panel->findChild<QLabel*>("timestampLabel")->geometry().right() + 1, 720 - 16);
+    EXPECT_EQ(f.button("refreshButton")->x(), 8);
+    // The marks stay at the rows' ends: the labels draw what they draw left to right.
+    const QImage reversed = label->grab().toImage();
+    qApp->setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(reversed, label->grab().toImage());
+}
+
 TEST(MainWindowController, VisibilityThroughShowHideCloseAndMinimise)
 {
     Fixture f;

@@ -1,8 +1,10 @@
 #include "windows/SplashTipWindowController.h"
 
+#include "platform/Paths.h"
 #include "windows/SplashCounter.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QMovie>
 #include <QScreen>
@@ -55,9 +57,11 @@ TEST(SplashTipWindowController, ShowsCentredWithPictureTipAndCounter)
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
 
     auto* image = window->findChild<QLabel*>("splashImage");
-    ASSERT_NE(image->movie(), nullptr) << "kelvo-type.gif next to the test binary";
-    EXPECT_EQ(image->movie()->state(), QMovie::Running);
-    EXPECT_GT(image->movie()->frameCount(), 1);
+    auto* movie = splash.findChild<QMovie*>();
+    ASSERT_NE(movie, nullptr) << "kelvo-type.gif next to the test binary";
+    EXPECT_EQ(movie->state(), QMovie::Running);
+    EXPECT_GT(movie->frameCount(), 1);
+    EXPECT_FALSE(image->pixmap().isNull());
     EXPECT_EQ(image->geometry(), QRect(20, 20, 480, 260));
     EXPECT_EQ(window->findChild<QLabel*>("splashNotice"), nullptr);
     auto* tip = window->findChild<QLabel*>("splashTip");
@@ -69,6 +73,27 @@ TEST(SplashTipWindowController, ShowsCentredWithPictureTipAndCounter)
     EXPECT_EQ(counter->geometry().bottom() + 1, 360 - 4);
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter->text() != "0.0"; }, 5000)) << "the counter ticks";
     splash.dismissSplash();
+}
+
+// The picture at the screen's density: where there are twice the device pixels, the @2x file,
+// drawn pixel for pixel in the 480x260 box. This test also runs at QT_SCALE_FACTOR=2.
+TEST(SplashTipWindowController, PictureIsDrawnPixelForPixelAtTheScreensDensity)
+{
+    SplashTipWindowController splash;
+    const qreal ratio = splash.window()->devicePixelRatioF();
+    ASSERT_TRUE(ratio == 1.0 || ratio == 2.0) << ratio;
+    auto* image = splash.window()->findChild<QLabel*>("splashImage");
+    EXPECT_EQ(image->pixmap().devicePixelRatio(), ratio);
+    EXPECT_EQ(image->pixmap().deviceIndependentSize(), QSizeF(480, 260));
+
+    const auto file = paths::resource(ratio > 1.0 ? "kelvo-type@2x.gif" : "kelvo-type.gif");
+    ASSERT_TRUE(file);
+    const QImage firstFrame =
+        QImageReader(QString::fromStdString(file->string())).read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(firstFrame.size(), QSize(480, 260) * ratio);
+    const QPixmap drawn = image->grab();
+    EXPECT_EQ(drawn.devicePixelRatio(), ratio);
+    EXPECT_EQ(drawn.toImage().convertToFormat(QImage::Format_RGB32), firstFrame);
 }
 
 TEST(SplashTipWindowController, AClickClosesAtOnceAndTheDeadlineOnlyClosesAgain)
@@ -107,7 +132,8 @@ TEST(SplashTipWindowController, WithoutThePictureShowsTheNotice)
         ASSERT_NE(notice, nullptr);
         EXPECT_EQ(notice->text(), "kelvo-type.gif not found");
         EXPECT_EQ(notice->geometry().center(), QRect(20, 20, 480, 260).center());
-        EXPECT_EQ(splash.window()->findChild<QLabel*>("splashImage")->movie(), nullptr);
+        EXPECT_EQ(splash.findChild<QMovie*>(), nullptr);
+        EXPECT_TRUE(splash.window()->findChild<QLabel*>("splashImage")->pixmap().isNull());
         splash.show();
         EXPECT_TRUE(splash.window()->isVisible());
         splash.dismissSplash();
