@@ -122,10 +122,9 @@ std::vector<std::string_view> splitLines(std::string_view text)
 
 Config::Config()
     : m_props{
-          {"svc.host", defaultSvcHost},           {"svc.port", "443"},
-          {"k3s.quokka.host", defaultQuokkaHost}, {"k3s.quokka.port", "6443"},
-          {"k3s.pi.host", defaultPiHost},         {"k3s.pi.port", "6443"},
-          {"k3d.local.host", defaultLocalHost},   {"k3d.local.port", "6443"},
+          {svcHostKey, defaultSvcHost},     {svcPortKey, "443"},        {quokkaHostKey, defaultQuokkaHost},
+          {quokkaPortKey, "6443"},          {piHostKey, defaultPiHost}, {piPortKey, "6443"},
+          {localHostKey, defaultLocalHost}, {localPortKey, "6443"},
       }
 {
 }
@@ -187,6 +186,10 @@ Config::Properties Config::parseProperties(std::string_view text)
 {
     if (!isValidUtf8(text))
         return {};
+    // Editors that save UTF-8 with a byte-order mark put one U+FEFF before the first key.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(byteOrderMark))
+        text.remove_prefix(byteOrderMark.size());
     Properties props;
     for (const auto rawLine : splitLines(text)) {
         const auto line = trim(rawLine, [](char32_t c) { return isBlank(c) || isNewline(c); });
@@ -242,35 +245,35 @@ void Config::merge(const Properties& other)
 
 std::string Config::svcHost() const
 {
-    return string("svc.host", defaultSvcHost);
+    return string(svcHostKey, defaultSvcHost);
 }
 std::int64_t Config::svcPort() const
 {
-    return integer("svc.port", 443);
+    return integer(svcPortKey, 443);
 }
 std::string Config::quokkaHost() const
 {
-    return string("k3s.quokka.host", defaultQuokkaHost);
+    return string(quokkaHostKey, defaultQuokkaHost);
 }
 std::int64_t Config::quokkaPort() const
 {
-    return integer("k3s.quokka.port", 6443);
+    return integer(quokkaPortKey, 6443);
 }
 std::string Config::piHost() const
 {
-    return string("k3s.pi.host", defaultPiHost);
+    return string(piHostKey, defaultPiHost);
 }
 std::int64_t Config::piPort() const
 {
-    return integer("k3s.pi.port", 6443);
+    return integer(piPortKey, 6443);
 }
 std::string Config::localHost() const
 {
-    return string("k3d.local.host", defaultLocalHost);
+    return string(localHostKey, defaultLocalHost);
 }
 std::int64_t Config::localPort() const
 {
-    return integer("k3d.local.port", 6443);
+    return integer(localPortKey, 6443);
 }
 
 } // namespace kelvo

@@ -17,6 +17,15 @@ class Config
 public:
     using Properties = std::unordered_map<std::string, std::string>;
 
+    static constexpr const char* svcHostKey = "svc.host";
+    static constexpr const char* svcPortKey = "svc.port";
+    static constexpr const char* quokkaHostKey = "k3s.quokka.host";
+    static constexpr const char* quokkaPortKey = "k3s.quokka.port";
+    static constexpr const char* piHostKey = "k3s.pi.host";
+    static constexpr const char* piPortKey = "k3s.pi.port";
+    static constexpr const char* localHostKey = "k3d.local.host";
+    static constexpr const char* localPortKey = "k3d.local.port";
+
     // Built once, thread-safely, from the resources folder and the user's config folder.
     static const Config& shared();
     // The same layering from explicit files; an absent path skips its layer.

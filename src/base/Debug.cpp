@@ -54,9 +54,4 @@ void write(std::time_t when, std::string_view message)
     }
 }
 
-void write(std::string_view message)
-{
-    write(std::time(nullptr), message);
-}
-
 } // namespace kelvo::Debug

@@ -20,7 +20,6 @@ bool enabledByValue(const char* value);
 std::string formatLine(std::time_t when, std::string_view message);
 // Writes one line with a single write(2) on fd 1; errors are dropped, SIGPIPE is ignored.
 void write(std::time_t when, std::string_view message);
-void write(std::string_view message);
 
 template <typename Message>
 void log(Message&& message)

@@ -121,13 +121,14 @@ void ServiceChecker::refreshAll()
         Endpoint endpoint;
         std::string host;
         std::int64_t port;
+        const char* portKey;
     } endpoints[] = {
-        {Endpoint::svc, config.svcHost(), config.svcPort()},
-        {Endpoint::raspberry, config.quokkaHost(), config.quokkaPort()},
-        {Endpoint::pi, config.piHost(), config.piPort()},
-        {Endpoint::local, config.localHost(), config.localPort()},
+        {Endpoint::svc, config.svcHost(), config.svcPort(), Config::svcPortKey},
+        {Endpoint::raspberry, config.quokkaHost(), config.quokkaPort(), Config::quokkaPortKey},
+        {Endpoint::pi, config.piHost(), config.piPort(), Config::piPortKey},
+        {Endpoint::local, config.localHost(), config.localPort(), Config::localPortKey},
     };
-    for (const auto& [endpoint, host, port] : endpoints) {
+    for (const auto& [endpoint, host, port, portKey] : endpoints) {
         group->enter();
         PingCompletion completion = [weak = weak_from_this(), group, endpoint](bool reachable, std::int64_t latency,
                                                                                std::optional<std::string> error) {
@@ -142,9 +143,9 @@ void ServiceChecker::refreshAll()
         };
         if (port < 0 || port > 65535) {
             // No such TCP port: reported like a failed probe, on the queue as every completion is.
-            m_queue.async([completion = std::move(completion), port] {
-                completion(false, -1, "invalid port " + std::to_string(port));
-            });
+            const std::string error = "invalid port " + std::to_string(port);
+            dlog([&] { return std::string("ServiceChecker: ") + portKey + ": " + error + "; not probing"; });
+            m_queue.async([completion = std::move(completion), error] { completion(false, -1, error); });
             continue;
         }
         tcpPing(host, static_cast<std::uint16_t>(port), m_env.probeTimeout, std::move(completion));

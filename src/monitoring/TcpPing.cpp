@@ -67,8 +67,11 @@ void tcpPing(SerialQueue& queue, const std::string& host, std::uint16_t port, do
 
     // Holding the connection keeps it alive until it has delivered its cancelled state,
     // after which the connection lets go of this handler.
-    connection->setStateHandler([start, host, port, timeoutItem, finished, finishOnce,
-                                 connection](TcpConnection::State state, std::optional<NetworkError> error) {
+    connection->setStateHandler([start, host, port, timeoutItem, finished, finishOnce, connection,
+                                 stateReceived = hooks.stateReceived](TcpConnection::State state,
+                                                                      std::optional<NetworkError> error) {
+        if (stateReceived)
+            stateReceived(state);
         switch (state) {
         case TcpConnection::State::ready: {
             const auto elapsed = static_cast<std::uint64_t>(

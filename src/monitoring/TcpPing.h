@@ -20,10 +20,12 @@ using PingCompletion = std::function<void(bool reachable, std::int64_t latency, 
 // What a test may see of a probe and decide for it; the program passes none. The
 // connection is shown before it starts, so that a test can cancel it from outside; the
 // timeout task is handed over instead of being put on the queue (asyncAfter), so that a test
-// can order it against a connection state.
+// can order it against a connection state; every state the probe receives is shown as it
+// arrives.
 struct PingHooks
 {
     std::function<void(const std::shared_ptr<TcpConnection>& connection)> connectionCreated;
+    std::function<void(TcpConnection::State state)> stateReceived;
     std::function<void(SerialQueue& queue, Clock::time_point deadline, std::shared_ptr<WorkItem> item)> scheduleTimeout;
 };
 

@@ -7,11 +7,10 @@
 namespace kelvo {
 
 SerialQueue::SerialQueue(std::string label)
-    : m_label(std::move(label)), m_context(std::make_shared<asio::io_context>(1)),
-      m_guard(asio::make_work_guard(*m_context))
+    : m_context(std::make_shared<asio::io_context>(1)), m_guard(asio::make_work_guard(*m_context))
 {
     // The kernel keeps at most 15 characters of a thread name.
-    m_thread = std::thread([context = m_context, name = m_label.substr(0, 15)] {
+    m_thread = std::thread([context = m_context, name = label.substr(0, 15)] {
         pthread_setname_np(pthread_self(), name.c_str());
         context->run();
     });
@@ -32,11 +31,6 @@ SerialQueue::~SerialQueue()
 void SerialQueue::async(Work work)
 {
     asio::post(*m_context, std::move(work));
-}
-
-bool SerialQueue::isCurrent() const
-{
-    return m_context->get_executor().running_in_this_thread();
 }
 
 WorkItem::WorkItem(Work work) : m_work(std::move(work)) {}

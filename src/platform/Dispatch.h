@@ -37,15 +37,11 @@ public:
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
-    const std::string& label() const { return m_label; }
     void async(Work work) override;
-    // True on the queue's own thread.
-    bool isCurrent() const;
     // For sockets and timers whose handlers must run on this queue.
     asio::io_context& context() { return *m_context; }
 
 private:
-    std::string m_label;
     // Shared with the thread, so that a queue destroyed by its own work can let the thread finish.
     std::shared_ptr<asio::io_context> m_context;
     asio::executor_work_guard<asio::io_context::executor_type> m_guard;

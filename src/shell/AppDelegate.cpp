@@ -15,8 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLayout>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -138,6 +136,10 @@ void AppDelegate::applicationDidFinishLaunching()
         if (self)
             self->m_modes.onMinimizeToStatusBar();
     };
+    windowActions.onVisibilityChanged = [self] {
+        if (self)
+            self->m_modes.windowVisibilityChanged();
+    };
     m_mainWindowController = std::make_unique<MainWindowController>(m_serviceChecker, windowActions);
     applyActivationPolicy(m_modes.activationPolicy());
     log("MainWindowController created");
@@ -177,7 +179,7 @@ void AppDelegate::applicationDidFinishLaunching()
     dlog([interval] { return "Starting ServiceChecker timer (interval: " + secondsText(interval) + "s)"; });
     m_serviceChecker->start(interval);
 
-    QTimer::singleShot(splashReleaseMs, this, [self] {
+    QTimer::singleShot(splashReleaseMs, Qt::PreciseTimer, this, [self] {
         if (self)
             self->m_splashTipController.reset();
     });
@@ -237,19 +239,8 @@ void AppDelegate::screenParametersChanged()
 
 void AppDelegate::buildMainMenu()
 {
-    QWidget* window = m_mainWindowController->window();
-    QMenuBar* bar = nullptr;
-    bool barInLayout = false;
-    if (auto* mainWindow = qobject_cast<QMainWindow*>(window)) {
-        bar = mainWindow->menuBar();
-    } else if (window && window->layout()) {
-        // A plain window carries the bar on top of its layout.
-        bar = new QMenuBar(window);
-        window->layout()->setMenuBar(bar);
-        barInLayout = true;
-    }
-    if (!bar)
-        return;
+    auto* bar = new QMenuBar(m_mainWindowController->window());
+    m_mainWindowController->setMenuBar(bar);
     bar->setObjectName("MainMenu");
     QMenu* menu = bar->addMenu(QStringLiteral("Kelvo"));
     menu->setObjectName("Kelvo");
@@ -278,10 +269,6 @@ void AppDelegate::buildMainMenu()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-
-    // The content below the bar keeps its size.
-    if (barInLayout)
-        window->resize(window->width(), window->height() + bar->sizeHint().height());
 }
 
 void AppDelegate::handleConfigChange()

@@ -81,6 +81,16 @@ void DisplayModes::onMinimizeToStatusBar()
     switchToStatusBarMode();
 }
 
+void DisplayModes::windowVisibilityChanged()
+{
+    m_s.setItemState(m_s.itemIsVisible(), windowShownInMode());
+}
+
+bool DisplayModes::windowShownInMode() const
+{
+    return m_mode == Mode::appWindow && m_s.windowIsVisible();
+}
+
 void DisplayModes::onLeftClick()
 {
     if (m_mode == Mode::appWindow)
@@ -95,8 +105,7 @@ void DisplayModes::onToggleStatusBar()
         m_s.hideItem();
     else
         m_s.showItem();
-    const bool windowShown = m_mode == Mode::appWindow ? m_s.windowIsVisible() : false;
-    m_s.setItemState(m_s.itemIsVisible(), windowShown);
+    m_s.setItemState(m_s.itemIsVisible(), windowShownInMode());
     updateToggleTitle();
 }
 

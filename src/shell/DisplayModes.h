@@ -60,6 +60,8 @@ public:
 
     // The application window's callbacks.
     void onMinimizeToStatusBar();
+    // The window came or went, also by the window manager: the item's menu follows it.
+    void windowVisibilityChanged();
     // The status item's callbacks.
     void onLeftClick();
     void onToggleStatusBar();
@@ -68,6 +70,8 @@ public:
 
 private:
     void updateToggleTitle();
+    // What the item's menu is told of the window: in status-bar mode it counts as hidden.
+    bool windowShownInMode() const;
 
     Surfaces m_s;
     Mode m_mode = Mode::appWindow;

@@ -2,6 +2,7 @@
 #include "platform/qt/QtMainQueue.h"
 #include "shell/AppDelegate.h"
 #include "shell/DisplayEnvironment.h"
+#include "windows/ProgramIcon.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvostatus"));
+    QApplication::setDesktopFileName(QStringLiteral("kelvostatus"));
+    QApplication::setWindowIcon(kelvo::programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     kelvo::QtMainQueue mainQueue;
 

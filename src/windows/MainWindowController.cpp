@@ -3,13 +3,18 @@
 #include "platform/x11/WindowHints.h"
 #include "windows/AppStatusView.h"
 #include "windows/LightPalette.h"
+#include "windows/WindowPlacement.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace kelvo {
@@ -33,6 +38,32 @@ QToolButton* makeButton(const QString& title, const QString& toolTip, const char
     button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
+
+// Reports once the window has come or gone, after the event that did it has done its work
+// (during a Hide event the window still counts as visible).
+class VisibilityWatch : public QObject
+{
+public:
+    explicit VisibilityWatch(std::function<void()> changed) : m_changed(std::move(changed)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const auto type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange) && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                if (m_changed)
+                    m_changed();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+    bool m_pending = false;
+};
 
 } // namespace
 
@@ -61,19 +92,31 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
     buttons->addWidget(refresh, 0, Qt::AlignVCenter);
     buttons->addWidget(minimize, 0, Qt::AlignVCenter);
 
-    auto* content = new QGridLayout(window);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(0);
-    content->addWidget(m_statusView, 0, 0);
-    content->addLayout(buttons, 1, 0, Qt::AlignLeft | Qt::AlignBottom);
-    content->setRowStretch(0, 1);
-
-    // The content keeps its size: the window is not resized by the user or by its layout.
-    const QSize size(contentWidth, contentHeight);
-    window->setFixedSize(size);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, screen->availableGeometry()));
+    auto* content = new QWidget;
+    content->setObjectName("mainContent");
+    auto* grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(m_statusView, 0, 0);
+    grid->addLayout(buttons, 1, 0, Qt::AlignLeft | Qt::AlignBottom);
+    grid->setRowStretch(0, 1);
+    // The content keeps its size, and the window is as large as the content and a menu bar
+    // above it: neither the user nor the layout resizes it.
+    content->setFixedSize(contentWidth, contentHeight);
+    auto* frame = new QVBoxLayout(window);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
+    frame->addWidget(content);
+    centre();
     x11::setSticky(window, true);
+
+    m_visibilityWatch = std::make_unique<VisibilityWatch>([this] {
+        if (m_actions.onVisibilityChanged)
+            m_actions.onVisibilityChanged();
+    });
+    window->installEventFilter(m_visibilityWatch.get());
+    observeScreens();
 
     m_statusView->bindTo(std::move(serviceChecker));
 }
@@ -106,6 +149,61 @@ bool MainWindowController::isVisible() const
 QWidget* MainWindowController::window() const
 {
     return m_window.get();
+}
+
+void MainWindowController::setMenuBar(QMenuBar* bar)
+{
+    m_window->layout()->setMenuBar(bar);
+    if (!m_window->isVisible())
+        centre();
+}
+
+void MainWindowController::centre()
+{
+    m_window->layout()->activate();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_window->setGeometry(
+            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_window->size(), screen->availableGeometry()));
+}
+
+void MainWindowController::observeScreens()
+{
+    // One change of the screens arrives as several signals (size, then work area); the
+    // window is placed once after them.
+    const auto changed = [this] {
+        if (m_placementPending)
+            return;
+        m_placementPending = true;
+        QTimer::singleShot(0, m_window.get(), [this] {
+            m_placementPending = false;
+            keepOnScreen();
+        });
+    };
+    const auto observe = [this, changed](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, m_window.get(), changed);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, m_window.get(), changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        observe(screen);
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    QObject::connect(app, &QGuiApplication::screenAdded, m_window.get(), [observe, changed](QScreen* screen) {
+        observe(screen);
+        changed();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, m_window.get(), changed);
+}
+
+void MainWindowController::keepOnScreen()
+{
+    const QRect frame = m_window->frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = m_window->screen();
+    if (!screen)
+        return;
+    const QRect kept = keptInside(frame, screen->availableGeometry());
+    if (kept != frame)
+        m_window->move(kept.topLeft());
 }
 
 void MainWindowController::didTapRefresh()

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QMenuBar;
+class QObject;
 class QWidget;
 
 namespace kelvo {
@@ -12,7 +14,8 @@ namespace kelvo {
 class AppStatusView;
 
 // The ordinary application window: the status panel across its width and, bottom left, a
-// refresh button and a button that switches to status-bar mode. Closing only hides it.
+// refresh button and a button that switches to status-bar mode. Closing only hides it. When
+// the screens change, a window left outside the available area is brought back in.
 class MainWindowController
 {
 public:
@@ -20,6 +23,9 @@ public:
     {
         std::function<void()> onRefresh;
         std::function<void()> onMinimizeToStatusBar;
+        // After the window came or went, also by the window manager (close button, minimise,
+        // restore); isVisible() tells which.
+        std::function<void()> onVisibilityChanged;
     };
 
     static constexpr int contentWidth = 720;
@@ -36,14 +42,22 @@ public:
     // False before the first show, after hide or close, and while minimised.
     bool isVisible() const;
     QWidget* window() const;
+    // The bar goes above the content, which keeps its size: the window grows by the bar.
+    void setMenuBar(QMenuBar* bar);
 
     void didTapRefresh();
     void didTapMinimize();
 
 private:
+    void centre();
+    void observeScreens();
+    void keepOnScreen();
+
     AppStatusView* m_statusView;
     Actions m_actions;
     std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<QObject> m_visibilityWatch;
+    bool m_placementPending = false;
 };
 
 } // namespace kelvo

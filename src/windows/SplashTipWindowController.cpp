@@ -153,7 +153,8 @@ void SplashTipWindowController::show()
     m_timer->start();
     tick();
     // A deadline left from an earlier showing does not cut this one short.
-    QTimer::singleShot(m_displayDuration, this, [this, showing] {
+    // Precise: Qt's default coarse timer may close it a few percent early.
+    QTimer::singleShot(m_displayDuration, Qt::PreciseTimer, this, [this, showing] {
         if (showing == m_showings)
             dismissSplash();
     });

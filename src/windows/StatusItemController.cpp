@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 namespace kelvo {
@@ -19,6 +20,7 @@ void call(const std::function<void()>& callback)
         callback();
 }
 
+// A light "K" inside a dark outline: it reads on light and dark panels alike.
 QPixmap letterPixmap(int size)
 {
     QPixmap pixmap(size, size);
@@ -26,21 +28,19 @@ QPixmap letterPixmap(int size)
 
     QFont font = overlayStyle::monospacedFont(std::max(8, size * 9 / 10), QFont::Bold);
     font.setStyleHint(QFont::Monospace);
-    font.setHintingPreference(QFont::PreferFullHinting);
     const QString letter = QStringLiteral("K");
     const QRect glyph = QFontMetrics(font).tightBoundingRect(letter);
     // Whole-pixel origin so the stems land on pixel columns.
     const QPoint origin((size - glyph.width()) / 2 - glyph.left(), (size - glyph.height()) / 2 - glyph.top());
+    QPainterPath path;
+    path.addText(origin, font, letter);
 
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
-    // A thin light halo keeps the dark letter readable on dark panels too.
-    painter.setPen(QColor(255, 255, 255, 150));
-    for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
-        painter.drawText(origin + offset, letter);
-    painter.setPen(QColor(0x1d, 0x1d, 0x1f));
-    painter.drawText(origin, letter);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The outline's inner half lies under the fill, so the letter keeps its weight.
+    const qreal outline = std::max<qreal>(2.0, size / 8.0);
+    painter.strokePath(path, QPen(QColor(0x1d, 0x1d, 0x1f), outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.fillPath(path, QColor(0xf5, 0xf5, 0xf7));
     return pixmap;
 }
 

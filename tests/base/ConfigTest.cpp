@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 namespace kelvo {
 namespace {
@@ -60,6 +62,12 @@ TEST(Config, ParsesPropertiesLineByLine)
         {"surrogate drops the file", "a=\xED\xA0\x80", {}},
         {"truncated sequence drops the file", "a=\xE2\x82", {}},
         {"empty file", "", {}},
+        {"leading byte-order mark skipped", "\uFEFFsvc.port=1\nk=v", {{"svc.port", "1"}, {"k", "v"}}},
+        {"only one leading mark skipped", "\uFEFF\uFEFFa=1", {{"\uFEFFa", "1"}}},
+        {"a mark elsewhere is an ordinary character",
+         "a=1\n\uFEFFb=2\nc=\uFEFF",
+         {{"a", "1"}, {"\uFEFFb", "2"}, {"c", "\uFEFF"}}},
+        {"a mark alone", "\uFEFF", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Config::parseProperties(c.text), c.expected) << c.name;
@@ -173,16 +181,36 @@ TEST(Config, LayersDefaultsResourceAndUserFile)
     EXPECT_TRUE(Config::loadProperties(dir.path() / "missing").empty());
 }
 
+// Every path under the folder with its size and contents, to see that reading changed nothing.
+std::map<fs::path, std::string> snapshot(const fs::path& dir)
+{
+    std::map<fs::path, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        std::string contents = "folder";
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            contents.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        entries.emplace(entry.path().lexically_relative(dir), contents);
+    }
+    return entries;
+}
+
 TEST(Config, SharedReadsTheUserFileUnderXdgConfigHome)
 {
-    TempDir dir;
-    dir.write("KelvoStatus/kelvo.properties", "k3s.pi.port=16443\n");
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    TempDir config;
+    config.write("KelvoStatus/kelvo.properties", "k3s.pi.port=16443\n");
+    TempDir home; // ~/.config is not looked at while XDG_CONFIG_HOME is set, nor created
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    setenv("HOME", home.path().c_str(), 1);
+    const auto before = snapshot(config.path());
+
     const Config& shared = Config::shared();
     EXPECT_EQ(&shared, &Config::shared());
     EXPECT_EQ(shared.piPort(), 16443);
     EXPECT_EQ(shared.svcHost(), "svc.home.arpa"); // the shipped resource file changes nothing
-    EXPECT_FALSE(fs::exists(dir.path() / "KelvoStatus" / "kelvo.properties.new"));
+    EXPECT_EQ(snapshot(config.path()), before);
+    EXPECT_TRUE(fs::is_empty(home.path()));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(Debug, ClosedStandardOutputDoesNotEndTheProgram)
     const int saved = dup(STDOUT_FILENO);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
-    Debug::write("into a closed pipe");
+    Debug::write(1714566896, "into a closed pipe");
     dup2(saved, STDOUT_FILENO);
     close(saved);
     SUCCEED();

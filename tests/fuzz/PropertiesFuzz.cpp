@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -20,5 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)kelvo::Config::parseInteger(value);
     }
     (void)kelvo::Config::parseInteger(text);
+    // One byte-order mark in front changes nothing.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (!text.starts_with(byteOrderMark) &&
+        kelvo::Config::parseProperties(std::string(byteOrderMark) + std::string(text)) != properties)
+        std::abort();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "monitoring/TcpPing.h"
 #include "support/FakeResolver.h"
+#include "support/QueueThread.h"
 #include "support/ReadyListener.h"
 
 #include <chrono>
@@ -26,13 +27,13 @@ struct ProbeOutcome
     bool reachable;
     std::int64_t latency;
     std::optional<std::string> error;
-    bool onQueue;
+    std::thread::id thread;
 };
 
 class ProbeRun
 {
 public:
-    explicit ProbeRun(SerialQueue& queue) : m_queue(queue) {}
+    explicit ProbeRun(SerialQueue& queue) : m_queue(queue), m_queueThread(kelvo::test::queueThread(queue)) {}
 
     void start(const std::string& host, std::uint16_t port, double timeout,
                std::shared_ptr<Resolver> resolver = Resolver::system(), PingHooks hooks = {})
@@ -42,7 +43,7 @@ public:
                 m_queue, host, port, timeout,
                 [this](bool reachable, std::int64_t latency, std::optional<std::string> error) {
                     std::lock_guard lock(m_mutex);
-                    m_outcomes.push_back({reachable, latency, std::move(error), m_queue.isCurrent()});
+                    m_outcomes.push_back({reachable, latency, std::move(error), std::this_thread::get_id()});
                     m_changed.notify_all();
                 },
                 resolver, hooks);
@@ -83,8 +84,11 @@ public:
         return m_outcomes;
     }
 
+    std::thread::id queueThread() const { return m_queueThread; }
+
 private:
     SerialQueue& m_queue;
+    const std::thread::id m_queueThread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<ProbeOutcome> m_outcomes;
@@ -95,7 +99,8 @@ private:
 // the timeout, due by then, is armed at that moment, so that one pass of the queue's
 // reactor finds both the connect and the timer, and runs the connect first: its ready state
 // is on its way before the timeout task cancels the connection.
-inline void startWithReadyQueuedBehindTimeout(ProbeRun& run, SerialQueue& queue, ReadyListener& listener)
+inline void startWithReadyQueuedBehindTimeout(ProbeRun& run, SerialQueue& queue, ReadyListener& listener,
+                                              std::function<void(TcpConnection::State)> stateReceived = {})
 {
     auto resolver = FakeResolver::answering({{"127.0.0.1", listener.port()}});
     auto timeoutItem = std::make_shared<std::shared_ptr<WorkItem>>();
@@ -108,6 +113,7 @@ inline void startWithReadyQueuedBehindTimeout(ProbeRun& run, SerialQueue& queue,
         });
     });
     PingHooks hooks;
+    hooks.stateReceived = std::move(stateReceived);
     hooks.scheduleTimeout = [timeoutItem](SerialQueue&, Clock::time_point, std::shared_ptr<WorkItem> item) {
         *timeoutItem = std::move(item);
     };

@@ -10,8 +10,13 @@
 
 #include <netdb.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 using kelvo::NetworkError;
 using kelvo::SerialQueue;
+using kelvo::TcpConnection;
 using kelvo::test::FakeResolver;
 using kelvo::test::ProbeRun;
 
@@ -23,7 +28,7 @@ void expectOneCompletion(ProbeRun& run, bool reachable, const std::optional<std:
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].reachable, reachable);
     EXPECT_EQ(outcomes[0].error, error);
-    EXPECT_TRUE(outcomes[0].onQueue);
+    EXPECT_EQ(outcomes[0].thread, run.queueThread());
     if (reachable)
         EXPECT_GE(outcomes[0].latency, 0);
     else
@@ -114,10 +119,22 @@ TEST(TcpPing, ReadyQueuedWhenTheTimeoutFiredKeepsTheTimeoutsResult)
     kelvo::test::ReadyListener listener;
     SerialQueue queue("probe.test");
     ProbeRun run(queue);
-    kelvo::test::startWithReadyQueuedBehindTimeout(run, queue, listener);
+    // Each state with the number of completions delivered before it (both on the queue).
+    std::mutex mutex;
+    std::vector<std::pair<TcpConnection::State, std::size_t>> states;
+    kelvo::test::startWithReadyQueuedBehindTimeout(run, queue, listener, [&](TcpConnection::State state) {
+        const std::size_t completions = run.outcomes().size();
+        std::lock_guard lock(mutex);
+        states.emplace_back(state, completions);
+    });
     ASSERT_TRUE(run.waitUntilClosed());
     run.drain();
     expectOneCompletion(run, false, "connection timed out");
+    std::lock_guard lock(mutex);
+    const auto ready = std::find_if(states.begin(), states.end(),
+                                    [](const auto& entry) { return entry.first == TcpConnection::State::ready; });
+    ASSERT_NE(ready, states.end()) << "no ready state reached the probe";
+    EXPECT_EQ(ready->second, 1u) << "the ready state came before the timeout's result";
 }
 
 TEST(TcpPing, DescribesEveryErrorKind)

@@ -18,18 +18,20 @@ deb=$(ls "$work"/kelvostatus_*.deb)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in qt6-qpa-plugins libqt6widgets6 libicu72 libxcb-shape0; do
+for need in qt6-qpa-plugins libqt6svg6 libqt6widgets6 libicu72 libxcb-shape0; do
     grep -q "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/kelvostatus/kelvo-type.gif \
-         usr/share/kelvostatus/kelvo-type@2x.gif \
+         usr/share/kelvostatus/kelvo-type@2x.gif usr/share/kelvostatus/kelvostatus.svg \
          usr/share/applications/kelvostatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
 desktop-file-validate "$root/usr/share/applications/kelvostatus.desktop" 2>/dev/null || true
+# The menu entry names the icon installed into hicolor.
+grep -qx 'Icon=kelvostatus' "$root/usr/share/applications/kelvostatus.desktop" || fail "the menu entry names no icon"
 
 # Endpoints on loopback only: one listener of ours, the rest refused.
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')

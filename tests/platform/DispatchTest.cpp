@@ -1,6 +1,7 @@
 #include "platform/Dispatch.h"
 #include "platform/MainQueue.h"
 
+#include "support/QueueThread.h"
 #include "support/TestMainLoop.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@ TEST(SerialQueue, RunsWorkInOrderOnOneThreadNamedAfterTheLabel)
     std::vector<int> order;
     std::vector<std::thread::id> threads;
     std::string name;
-    bool current = false;
     for (int i = 0; i < 100; ++i) {
         queue.async([&, i] {
             order.push_back(i);
@@ -41,7 +41,6 @@ TEST(SerialQueue, RunsWorkInOrderOnOneThreadNamedAfterTheLabel)
         char buffer[32] = {};
         pthread_getname_np(pthread_self(), buffer, sizeof buffer);
         name = buffer;
-        current = queue.isCurrent();
     });
     drain(queue);
 
@@ -51,8 +50,6 @@ TEST(SerialQueue, RunsWorkInOrderOnOneThreadNamedAfterTheLabel)
     EXPECT_NE(threads.front(), std::this_thread::get_id());
     EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), 100);
     EXPECT_EQ(name, "kelvo.status.ch"); // the kernel keeps 15 characters
-    EXPECT_TRUE(current);
-    EXPECT_FALSE(queue.isCurrent());
 }
 
 TEST(SerialQueue, CanBeDestroyedByItsOwnWork)
@@ -103,6 +100,7 @@ TEST(WorkItem, RunsOnceAfterItsDeadlineUnlessCancelled)
 TEST(TimerSource, FiresAtOnceThenRepeatsOnTheQueueUntilCancelled)
 {
     SerialQueue queue("timer");
+    const auto queueId = test::queueThread(queue);
     auto timer = TimerSource::create(queue);
     std::mutex mutex;
     std::condition_variable changed;
@@ -110,7 +108,7 @@ TEST(TimerSource, FiresAtOnceThenRepeatsOnTheQueueUntilCancelled)
     bool allOnQueue = true;
     timer->setEventHandler([&] {
         std::lock_guard lock(mutex);
-        allOnQueue = allOnQueue && queue.isCurrent();
+        allOnQueue = allOnQueue && std::this_thread::get_id() == queueId;
         // Cancelled from inside its own handler on the third event.
         if (++fires == 3)
             timer->cancel();
@@ -177,6 +175,7 @@ TEST(TimerSource, DestroyedTimerFiresNoMore)
 TEST(DispatchGroup, NotifiesOnTheQueueOnceEveryEnterIsMatched)
 {
     SerialQueue queue("group");
+    const auto queueId = test::queueThread(queue);
     SerialQueue workers("workers");
     auto group = DispatchGroup::create();
     std::atomic<int> left{0};
@@ -190,7 +189,7 @@ TEST(DispatchGroup, NotifiesOnTheQueueOnceEveryEnterIsMatched)
         group->enter();
     group->notify(queue, [&] {
         leftWhenNotified = left.load();
-        onQueue = queue.isCurrent();
+        onQueue = std::this_thread::get_id() == queueId;
         ++notified;
         done.set_value();
     });

@@ -3,6 +3,7 @@
 #include "support/ClosedPort.h"
 #include "support/FakeResolver.h"
 #include "support/HangingListener.h"
+#include "support/QueueThread.h"
 #include "support/ReadyListener.h"
 
 #include <gtest/gtest.h>
@@ -26,21 +27,21 @@ struct Delivery
 {
     State state;
     std::optional<NetworkError> error;
-    bool onQueue;
+    std::thread::id thread;
 };
 
 // Records what a connection delivers; cancels it on a chosen state, as the probe does.
 class Recorder
 {
 public:
-    explicit Recorder(SerialQueue& queue) : m_queue(queue) {}
+    explicit Recorder(SerialQueue& queue) : m_queueThread(kelvo::test::queueThread(queue)) {}
 
     TcpConnection::StateHandler handler(std::shared_ptr<TcpConnection> connection, std::optional<State> cancelOn)
     {
         return [this, connection, cancelOn](State state, std::optional<NetworkError> error) {
             {
                 std::lock_guard lock(m_mutex);
-                m_deliveries.push_back({state, error, m_queue.isCurrent()});
+                m_deliveries.push_back({state, error, std::this_thread::get_id()});
                 m_changed.notify_all();
             }
             if (state == cancelOn)
@@ -73,8 +74,10 @@ public:
         return result;
     }
 
+    std::thread::id queueThread() const { return m_queueThread; }
+
 private:
-    SerialQueue& m_queue;
+    const std::thread::id m_queueThread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Delivery> m_deliveries;
@@ -118,7 +121,7 @@ TEST(TcpConnection, ReadyListenerGivesPreparingReadyThenCancelledOnTheQueue)
     drain(queue);
     EXPECT_EQ(recorder.states(), (std::vector{State::preparing, State::ready, State::cancelled}));
     for (const auto& delivery : recorder.deliveries()) {
-        EXPECT_TRUE(delivery.onQueue);
+        EXPECT_EQ(delivery.thread, recorder.queueThread());
         EXPECT_FALSE(delivery.error);
     }
 }

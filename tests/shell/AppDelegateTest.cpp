@@ -14,9 +14,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace kelvo {
 namespace {
@@ -109,6 +111,47 @@ TEST_F(AppDelegateTest, HeldShortcutTogglesOnce)
     EXPECT_EQ(delegate.mode(), AppDelegate::Mode::appWindow) << "a repeat is no new press";
     QTest::simulateEvent(window, true, Qt::Key_P, combination, QString(), false);
     EXPECT_EQ(delegate.mode(), AppDelegate::Mode::statusBar);
+}
+
+// When the splash window was shown and hidden, seen from outside the controller.
+class SplashTimes : public QObject
+{
+public:
+    std::optional<std::chrono::steady_clock::time_point> shown, hidden;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched->objectName() == "splashWindow" && watched->isWidgetType()) {
+            if (event->type() == QEvent::Show && !shown)
+                shown = std::chrono::steady_clock::now();
+            if (event->type() == QEvent::Hide && !hidden)
+                hidden = std::chrono::steady_clock::now();
+        }
+        return false;
+    }
+};
+
+// Never early: the splash stays its 5 s and the delegate keeps it 6 s (a coarse timer may
+// fire a few percent early).
+TEST_F(AppDelegateTest, TheSplashClosesAfterFiveSecondsAndIsReleasedAfterSix)
+{
+    using namespace std::chrono_literals;
+    SplashTimes times;
+    app->installEventFilter(&times);
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    QWidget* splash = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "splashWindow")
+            splash = widget;
+    ASSERT_NE(splash, nullptr);
+    std::optional<std::chrono::steady_clock::time_point> released;
+    QObject::connect(splash, &QObject::destroyed, [&] { released = std::chrono::steady_clock::now(); });
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return released.has_value(); }, 20000));
+    app->removeEventFilter(&times);
+    ASSERT_TRUE(times.shown && times.hidden && released);
+    EXPECT_GE(*times.hidden - *times.shown, 5s);
+    EXPECT_GE(*released - *times.shown, 6s);
 }
 
 } // namespace

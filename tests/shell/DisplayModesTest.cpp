@@ -192,6 +192,23 @@ TEST_F(DisplayModesTest, ToggleStatusBarFlipsTheItemAndPassesTheWindowOnlyInAppW
     EXPECT_EQ(desk.take(), (Journal{"hideItem", "setState(false, false)", "title Show Main Window"}));
 }
 
+TEST_F(DisplayModesTest, TheWindowManagerClosingOrRestoringTheWindowRetitlesTheItemsMenu)
+{
+    launch();
+    desk.windowVisible = false; // the close button, or minimised
+    modes.windowVisibilityChanged();
+    EXPECT_EQ(desk.take(), Journal{"setState(true, false)"});
+    EXPECT_EQ(modes.mode(), Mode::appWindow);
+    desk.windowVisible = true; // restored
+    modes.windowVisibilityChanged();
+    EXPECT_EQ(desk.take(), Journal{"setState(true, true)"});
+
+    modes.menuToggleMode();
+    desk.take();
+    modes.windowVisibilityChanged();
+    EXPECT_EQ(desk.take(), Journal{"setState(true, false)"});
+}
+
 TEST_F(DisplayModesTest, LeftClickShowsTheCurrentModesSurface)
 {
     launch();

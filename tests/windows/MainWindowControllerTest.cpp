@@ -5,11 +5,17 @@
 #include "windows/AppStatusView.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -20,7 +26,11 @@ struct Fixture
     Config config = Config::load(std::nullopt, std::nullopt);
     int refreshes = 0;
     int minimizes = 0;
-    MainWindowController controller{makeChecker(), {[this] { ++refreshes; }, [this] { ++minimizes; }}};
+    // What isVisible() said each time the controller told of a change.
+    std::vector<bool> visibilityTold;
+    MainWindowController controller{makeChecker(),
+                                    {[this] { ++refreshes; }, [this] { ++minimizes; },
+                                     [this] { visibilityTold.push_back(controller.isVisible()); }}};
 
     std::shared_ptr<ServiceChecker> makeChecker()
     {
@@ -60,6 +70,54 @@ TEST(MainWindowController, BuildsTheWindowHiddenWithPanelAndButtons)
     EXPECT_EQ(refresh->x(), 8);
     EXPECT_EQ(minimize->x(), refresh->geometry().right() + 1 + 8);
     EXPECT_EQ(std::max(refresh->geometry().bottom(), minimize->geometry().bottom()) + 1, 420 - 8);
+}
+
+TEST(MainWindowController, AMenuBarGoesAboveTheContentWhichKeepsItsSize)
+{
+    Fixture f;
+    QWidget* window = f.controller.window();
+    auto* bar = new QMenuBar(window);
+    bar->addMenu(QStringLiteral("Kelvo"))->addAction(QStringLiteral("Refresh Now"));
+    f.controller.setMenuBar(bar);
+    f.controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    auto* content = window->findChild<QWidget*>("mainContent");
+    ASSERT_GT(bar->height(), 0);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 720, bar->height()));
+    EXPECT_EQ(content->geometry(), QRect(0, bar->height(), 720, 420));
+    const QSize size(720, 420 + bar->height());
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(window->minimumSize(), size);
+    EXPECT_EQ(window->maximumSize(), size);
+    const QPoint offCentre =
+        window->geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 1) << "centred with the bar";
+    QToolButton* refresh = f.button("refreshButton");
+    EXPECT_EQ(refresh->mapTo(window, QPoint(0, refresh->height())).y(), window->height() - 8);
+}
+
+TEST(MainWindowController, TellsOnceAfterEachTimeTheWindowCameOrWent)
+{
+    Fixture f;
+    QWidget* window = f.controller.window();
+    const auto told = [&](std::vector<bool> expected) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.visibilityTold.size() >= expected.size(); }, 5000));
+        QTest::qWait(50); // and nothing more
+        EXPECT_EQ(std::exchange(f.visibilityTold, {}), expected);
+    };
+    f.controller.show();
+    told({true});
+    EXPECT_TRUE(window->close()); // as the window manager's close button does
+    told({false});
+    f.controller.show();
+    told({true});
+    window->showMinimized();
+    told({false});
+    window->showNormal();
+    told({true});
+    f.controller.hide();
+    told({false});
 }
 
 // Under a right-to-left layout (-reverse) the window stays left to right as a whole: rows,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <array>
 
 namespace kelvo {
@@ -121,17 +123,30 @@ TEST(StatusItemController, ShowAndHideWorkAsDataWithOrWithoutATray)
     EXPECT_TRUE(controller.isVisible());
 }
 
-TEST(StatusItemController, IconIsDrawnAtEachTraySize)
+// On a light and on a dark panel, a good part of the letter's solid pixels stand out from the
+// panel: a dark letter with a faint halo vanishes on a dark panel, a plain light one on a light
+// panel.
+TEST(StatusItemController, IconReadsOnLightAndDarkPanelsAtEachTraySize)
 {
     const QIcon icon = StatusItemController::icon();
-    for (int size : {16, 22, 24, 32}) {
-        const QImage image = icon.pixmap(size).toImage();
-        EXPECT_EQ(image.size(), QSize(size, size));
-        int dark = 0;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                dark += qAlpha(image.pixel(x, y)) > 200 && qGray(image.pixel(x, y)) < 80;
-        EXPECT_GT(dark, size) << "size " << size; // a letter is there, not a blank or a blur
+    for (const QColor panel : {QColor(0xe6, 0xe6, 0xe6), QColor(0x1e, 0x1e, 0x1e)}) {
+        for (int size : {16, 22, 24, 32}) {
+            const QImage image = icon.pixmap(size).toImage();
+            ASSERT_EQ(image.size(), QSize(size, size));
+            int solid = 0;
+            int standingOut = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qAlpha(pixel) < 255)
+                        continue;
+                    ++solid;
+                    standingOut += std::abs(qGray(pixel) - qGray(panel.rgb())) > 120;
+                }
+            }
+            EXPECT_GT(solid, size) << "size " << size << ": a letter is there, not a blank or a blur";
+            EXPECT_GE(standingOut * 4, solid) << "size " << size << " on " << panel.name().toStdString();
+        }
     }
 }
 

@@ -1,8 +1,10 @@
 # A real desktop for end-to-end tests: Xvfb, a window manager with a panel (and tray) at the
 # top, optionally a compositing manager. Source this file, then:
-#   desktop_start [--wm NAME] [--compositor] [--size WxH]
+#   desktop_start [--wm NAME] [--compositor] [--size WxH] [--nested]
 #                                               starts it, exports DISPLAY, waits for the work area
-#                                               and the tray; NAME is one of
+#                                               and the tray; --nested runs the desktop in Xephyr
+#                                               inside the Xvfb, where `xrandr -s WxH` resizes the
+#                                               screen; NAME is one of
 #                                                 icewm    icewm and its taskbar (the default,
 #                                                          or what KELVO_DESKTOP names)
 #                                                 openbox  openbox with a tint2 panel (XEmbed tray)
@@ -35,12 +37,13 @@ desktop_artifacts() {
 }
 
 desktop_start() {
-    local compositor=0 size=1440x900 wm=${KELVO_DESKTOP:-icewm}
+    local compositor=0 size=1440x900 nested=0 wm=${KELVO_DESKTOP:-icewm}
     while [ $# -gt 0 ]; do
         case "$1" in
             --compositor) compositor=1 ;;
             --size) size=$2; shift ;;
             --wm) wm=$2; shift ;;
+            --nested) nested=1 ;;
             *) echo "desktop: unknown option $1" >&2; return 1 ;;
         esac
         shift
@@ -66,6 +69,18 @@ desktop_start() {
     fi
     export DISPLAY=":$number"
     unset WAYLAND_DISPLAY
+    if [ "$nested" = 1 ]; then
+        local nestedfifo=$DESKTOP_DIR/nested-displayfd
+        mkfifo "$nestedfifo"
+        Xephyr -displayfd 3 -screen "$size" -nolisten tcp -noreset 3>"$nestedfifo" >"$DESKTOP_DIR/xephyr.log" 2>&1 &
+        DESKTOP_PIDS+=($!)
+        if ! read -r -t 20 number <"$nestedfifo" || [ -z "$number" ]; then
+            echo "desktop: Xephyr did not start" >&2
+            cat "$DESKTOP_DIR/xephyr.log" >&2
+            return 1
+        fi
+        export DISPLAY=":$number"
+    fi
     # A plain, non-black desktop, so that a black band would show.
     xsetroot -solid '#5b7fa6' 2>/dev/null || true
 

@@ -313,6 +313,8 @@ def scenario(app, apps, listeners, config_home):
     check(re.search(rf"FAILED 127\.0\.0\.1:{listeners.refused_port} .*111", log), "refused endpoint fails at once")
     check(f"timeout reached for 127.0.0.1:{listeners.hanging_port}" in log, "hanging endpoint times out")
     check(f"attempting 127.0.0.1:{listeners.invalid_port}" not in log, "out-of-range port never probed")
+    check(f"ServiceChecker: k3d.local.port: invalid port {listeners.invalid_port}; not probing" in log,
+          "the log says why the out-of-range port is not probed")
 
     main_win = desk.info(desk.main)
     shot = screenshot("window")

@@ -35,13 +35,14 @@ geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2}
         END {print x, y, w, h}'
 }
-# find_window WIDTH HEIGHT: a visible window of the program's with that size, polled.
+# find_window WIDTH HEIGHT [MAXHEIGHT]: a visible window of the program's with that size (or a
+# height up to MAXHEIGHT), polled.
 find_window() {
     local i w
     for i in $(seq 1 200); do
         for w in $(xdotool search --onlyvisible --pid "$pid" '' 2>/dev/null || true); do
             read -r _ _ ww wh < <(geometry "$w")
-            if [ "$ww" = "$1" ] && [ "$wh" = "$2" ]; then
+            if [ "$ww" = "$1" ] && [ "$wh" -ge "$2" ] && [ "$wh" -le "${3:-$2}" ]; then
                 echo "$w"
                 return 0
             fi
@@ -98,7 +99,8 @@ cp "$work/splash.png" "$artifacts/locale-ar-2x-splash.png"
 
 # A click takes the splash away; the window stays left to right: its lamps at the left edge.
 xdotool mousemove $((sx + 520)) $((sy + 360)) click 1
-window=$(find_window 1440 840) || fail "no 1440x840 window"
+# 720x420 of content at scale 2, and the menu bar above it.
+window=$(find_window 1440 860 1000) || fail "no window of 1440x840 and a menu bar"
 for i in $(seq 1 100); do
     xwininfo -id "$splash" 2>/dev/null | grep -q IsViewable || break
     sleep 0.05

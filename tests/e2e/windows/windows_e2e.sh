@@ -8,6 +8,8 @@ probe=$1
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../lib/desktop.sh
 source "$here/../lib/desktop.sh"
+# shellcheck source=window_queries.sh
+source "$here/window_queries.sh"
 artifacts=$(desktop_artifacts)
 work=$(mktemp -d /tmp/kelvo-windows-e2e.XXXXXX)
 out=$work/probe.out
@@ -36,12 +38,6 @@ wait_for() {
     done
     fail "no line matching '$1'"
 }
-# geometry WID: "x y width height" of the client area, in root coordinates.
-geometry() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2}
-        END {print x, y, w, h}'
-}
-mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 wait_mapped() {
     local i
     for i in $(seq 1 200); do mapped "$1" && return 0; sleep 0.05; done

@@ -87,7 +87,8 @@ int main(int argc, char** argv)
                                                           say("onMinimizeToStatusBar");
                                                           window->hide();
                                                           QTimer::singleShot(500, [&] { window->show(); });
-                                                      }});
+                                                      },
+                                                      {}});
     // "Hide Status Bar Icon" removes the item and puts a fresh one back half a second later.
     QTimer trayWatch;
     std::unique_ptr<kelvo::StatusItemController> item;

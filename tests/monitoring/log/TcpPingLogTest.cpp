@@ -1,4 +1,4 @@
-// Runs with KELVOSTATUS_DEBUG=1 (see CMakeLists.txt).
+// Runs with the log on (LoggedMain.cpp).
 
 #include "monitoring/ProbeRun.h"
 #include "support/ClosedPort.h"

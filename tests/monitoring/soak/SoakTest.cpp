@@ -1,4 +1,4 @@
-// Runs with KELVOSTATUS_DEBUG=1 (see CMakeLists.txt). The full-size run is bench_SoakBench.
+// Runs with the log on (LoggedMain.cpp). The full-size run is bench_SoakBench.
 
 #include "base/Debug.h"
 #include "monitoring/soak/SoakRun.h"
@@ -10,7 +10,7 @@ namespace {
 
 TEST(Soak, OverlappingRoundsAndABurstAnnounceOnceEachAndLeaveNoDescriptorBehind)
 {
-    ASSERT_TRUE(Debug::isEnabled()) << "run with KELVOSTATUS_DEBUG=1";
+    ASSERT_TRUE(Debug::isEnabled()) << "the log is off";
     SoakRun soak;
     SoakRun::Options options;
     options.warmupRounds = 50;
