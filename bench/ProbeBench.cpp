@@ -1,5 +1,6 @@
-// The probe against a bare non-blocking connect on loopback: the cost of one probe, of many
-// at once, and the memory that a probe holds while it is in flight.
+// The probe against a bare non-blocking connect on loopback: the cost of one probe (of an
+// address literal and of a name), of many at once, and the memory that a probe holds while
+// it is in flight.
 
 #include "monitoring/TcpPing.h"
 
@@ -125,6 +126,41 @@ void BM_RawConnect(benchmark::State& state)
         state.SetIterationTime(seconds(connectAll(listener.port(), 1)));
 }
 BENCHMARK(BM_RawConnect)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(5);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Raw connects, probes of an address literal and probes of a name (through the resolver's
+// threads and /etc/hosts) in turn, so that all three see the machine alike. The counters are
+// their medians in microseconds and the probe's extra cost over the raw connect.
+void BM_ProbeOverRawConnect(benchmark::State& state)
+{
+    kelvo::test::ReadyListener listener;
+    kelvo::SerialQueue queue("bench.probe");
+    std::vector<double> raw, literal, name;
+    const auto micros = [](Clock::duration duration) {
+        return std::chrono::duration<double, std::micro>(duration).count();
+    };
+    for (auto _ : state) {
+        const auto rawTime = connectAll(listener.port(), 1);
+        const auto literalTime = probeAll(queue, "127.0.0.1", listener.port(), 1);
+        const auto nameTime = probeAll(queue, "localhost", listener.port(), 1);
+        raw.push_back(micros(rawTime));
+        literal.push_back(micros(literalTime));
+        name.push_back(micros(nameTime));
+        state.SetIterationTime(seconds(rawTime + literalTime + nameTime));
+    }
+    const double rawMedian = median(raw);
+    state.counters["raw_us"] = rawMedian;
+    state.counters["literal_us"] = median(literal);
+    state.counters["name_us"] = median(name);
+    state.counters["literal_extra_us"] = median(literal) - rawMedian;
+    state.counters["name_extra_us"] = median(name) - rawMedian;
+}
+BENCHMARK(BM_ProbeOverRawConnect)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000)->Repetitions(5);
 
 void BM_ProbesAtOnce(benchmark::State& state)
 {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Probes one loopback endpoint and one behind a 50 ms round trip with our probe, a raw
 # connect, `nc -z` and `nmap -sT`, in one run, and prints what each reports per probe and
-# our probe's overhead over the raw connect.
+# our probe's overhead over the raw connect. Then the delayed endpoint once more by a name
+# whose name server (in the client namespace) answers A at once and never answers AAAA,
+# with our probe and curl.
 #
 #   bench/compare_probes.sh [BUILD_DIR [COUNT]]     (BUILD_DIR defaults to build/)
 #
@@ -24,6 +26,7 @@ missing=()
 command -v nc >/dev/null || missing+=(netcat-openbsd)
 command -v nmap >/dev/null || missing+=(nmap)
 command -v vde_switch >/dev/null || missing+=(vde2)
+command -v curl >/dev/null || missing+=(curl)
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -eq 0 ]; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
@@ -96,11 +99,33 @@ for _ in range(count):
     done >"$work/$name.nmap"
 }
 
+# The delayed endpoint by a name that only has an A answer: ours and curl.
+measure_name()
+{
+    local name=$1 i
+    "${inside[@]}" "$probe" --raw="$DELAYNET_SERVER" "$DELAYNET_NAME" "$DELAYNET_PORT" "$count" >"$work/$name.ours" ||
+        true
+    for i in $(seq "$count"); do
+        # curl connects, sends its request and is reset or gets no reply: its connect time
+        # (0 when it never connected) is what counts. 2 s to connect, as the probe's timeout.
+        "${inside[@]}" curl -s -o /dev/null --noproxy '*' --connect-timeout 2 -m 3 -w '%{time_connect}\n' \
+            "http://$DELAYNET_NAME:$DELAYNET_PORT/" 2>/dev/null |
+            awk '{ if ($1 > 0) printf "%.3f\n", $1 * 1000; else print "fail" }'
+        sleep 0.02
+    done >"$work/$name.curl"
+}
+
 measure loopback 127.0.0.1 "$loopback_port"
 endpoints="loopback:127.0.0.1:$loopback_port"
 if [ $delayed -eq 1 ]; then
     measure delayed "$DELAYNET_SERVER" "$DELAYNET_PORT"
     endpoints="$endpoints delayed:$DELAYNET_SERVER:$DELAYNET_PORT"
+    if delaynet_start_dns; then
+        measure_name aaaa-never
+        endpoints="$endpoints aaaa-never:$DELAYNET_NAME:$DELAYNET_PORT"
+    else
+        echo "compare_probes: no name server for the AAAA case" >&2
+    fi
 fi
 # Every probe has ended: the namespaces may go.
 stop_endpoints
@@ -121,10 +146,15 @@ for spec in "$endpoints".split():
         "raw connect": read(base + ".ours", 2),
         "ours (reported)": read(base + ".ours", 0),
         "ours (around)": read(base + ".ours", 1),
-        "nc -z (process)": read(base + ".nc"),
-        "nmap -sT (srtt)": read(base + ".nmap"),
     }
-    print(f"\n{name} endpoint {host}:{port}, {count} probes each, milliseconds")
+    if name == "aaaa-never":
+        cols["curl (connect)"] = read(base + ".curl")
+        title = f"{name}: the delayed endpoint as {host}:{port}, AAAA never answered (raw connect by address)"
+    else:
+        cols["nc -z (process)"] = read(base + ".nc")
+        cols["nmap -sT (srtt)"] = read(base + ".nmap")
+        title = f"{name} endpoint {host}:{port}"
+    print(f"\n{title}, {count} probes each, milliseconds")
     print("  #  " + "".join(f"{k:>17}" for k in cols))
     for i in range(count):
         row = []

@@ -1,6 +1,5 @@
 #include "overlay/HoverToolTip.h"
 
-#include <QAbstractButton>
 #include <QCursor>
 #include <QToolTip>
 #include <QWidget>
@@ -11,6 +10,8 @@ namespace {
 
 constexpr int kCoalesceMs = 40;
 constexpr int kToolTipDelayMs = 700;
+// Within this many strip heights of the area the pointer may reach it before the next read.
+constexpr int kReachHeights = 2;
 
 } // namespace
 
@@ -26,12 +27,25 @@ HoverToolTip::HoverToolTip(QWidget* area, QObject* parent) : QObject(parent), m_
     });
     connect(&m_coalesce, &QTimer::timeout, this, &HoverToolTip::pointerMoved);
     connect(&m_delay, &QTimer::timeout, this, &HoverToolTip::showPending);
+    m_poll.setTimerType(Qt::CoarseTimer);
+    connect(&m_poll, &QTimer::timeout, this, &HoverToolTip::poll);
+}
+
+int HoverToolTip::pollInterval(const QRect& area, const QPoint& pointer)
+{
+    const int reach = kReachHeights * area.height();
+    return area.adjusted(-reach, -reach, reach, reach).contains(pointer) ? nearPollMs : farPollMs;
 }
 
 void HoverToolTip::setActive(bool active)
 {
     m_watch.setEnabled(active);
+    if (active && !m_poll.isActive()) {
+        m_polled = QCursor::pos();
+        m_poll.start(nearPollMs);
+    }
     if (!active) {
+        m_poll.stop();
         m_coalesce.stop();
         m_delay.stop();
         if (m_hovered)
@@ -48,7 +62,7 @@ QWidget* HoverToolTip::childUnderPointer() const
     if (!m_area->rect().contains(local))
         return nullptr;
     QWidget* child = m_area->childAt(local);
-    if (!child || qobject_cast<QAbstractButton*>(child) || child->toolTip().isEmpty())
+    if (!child || child->toolTip().isEmpty())
         return nullptr;
     return child;
 }
@@ -71,6 +85,16 @@ void HoverToolTip::showPending()
 {
     if (m_hovered && m_hovered == childUnderPointer())
         QToolTip::showText(QCursor::pos(), m_hovered->toolTip(), m_hovered);
+}
+
+void HoverToolTip::poll()
+{
+    const QPoint pointer = QCursor::pos();
+    m_poll.setInterval(pollInterval(QRect(m_area->mapToGlobal(QPoint(0, 0)), m_area->size()), pointer));
+    if (pointer == m_polled)
+        return;
+    m_polled = pointer;
+    pointerMoved();
 }
 
 } // namespace kelvo

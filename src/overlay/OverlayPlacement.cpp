@@ -2,6 +2,9 @@
 
 #include "base/Format.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kelvo {
 
 OverlayPlacement OverlayPlacement::compute(const std::optional<ScreenGeometry>& screen, double thickness)
@@ -34,6 +37,12 @@ PlacementRect OverlayPlacement::forcedFrame(const ScreenGeometry& screen, double
 {
     const double overlayHeight = thickness + 6;
     return {screen.frame.x, screen.visibleFrame.maxY() - overlayHeight, screen.frame.width, overlayHeight};
+}
+
+PlacementRect OverlayPlacement::centredPart(const PlacementRect& frame, double width)
+{
+    const double w = std::min(width, frame.width);
+    return {frame.x + std::floor((frame.width - w) / 2), frame.y, w, frame.height};
 }
 
 PlacementRect OverlayPlacement::flipped(const PlacementRect& rect, double referenceBottom)

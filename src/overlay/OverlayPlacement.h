@@ -50,6 +50,8 @@ struct OverlayPlacement
     // Bottom-left based from top-left based and back (the same flip both ways). referenceBottom is
     // the bottom edge of the primary screen in top-left coordinates.
     static PlacementRect flipped(const PlacementRect& rect, double referenceBottom);
+    // The part of the frame of that width, centred in it (the strip's plate), in whole pixels.
+    static PlacementRect centredPart(const PlacementRect& frame, double width);
 };
 
 } // namespace kelvo

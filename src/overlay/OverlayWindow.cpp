@@ -2,6 +2,7 @@
 
 #include "base/Debug.h"
 #include "platform/x11/InputShape.h"
+#include "platform/x11/WorkArea.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -51,6 +52,13 @@ void OverlayWindow::setBoundingRects(std::optional<std::vector<QRect>> rects)
     applyBoundingShape();
 }
 
+void OverlayWindow::place(const QRect& logical, const QRect& device)
+{
+    setGeometry(logical);
+    m_deviceFrame = device;
+    x11::setDeviceGeometry(this, m_deviceFrame);
+}
+
 bool OverlayWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WinIdChange) {
@@ -60,6 +68,14 @@ bool OverlayWindow::event(QEvent* event)
         applyBoundingShape();
     }
     return QWidget::event(event);
+}
+
+void OverlayWindow::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    // Showing configures the native window from the logical geometry again.
+    if (visible)
+        x11::setDeviceGeometry(this, m_deviceFrame);
 }
 
 void OverlayWindow::applyInputShape()

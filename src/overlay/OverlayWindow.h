@@ -28,6 +28,12 @@ public:
     std::vector<QRect> inputRects() const { return m_inputRects; }
     // Nothing: the whole window is shown.
     void setBoundingRects(std::optional<std::vector<QRect>> rects);
+    // Places the window at a logical rectangle and then at the device pixels it stands for,
+    // which the logical one may miss by a fraction at a fractional scale.
+    void place(const QRect& logical, const QRect& device);
+    QRect deviceFrame() const { return m_deviceFrame; }
+
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -42,6 +48,7 @@ private:
     std::vector<QRect> m_appliedInput;
     bool m_inputApplied = false;
     std::optional<std::vector<QRect>> m_boundingRects;
+    QRect m_deviceFrame;
 };
 
 } // namespace kelvo

@@ -9,6 +9,10 @@
 #include "overlay/TransparentContainerView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/x11/CompositorWatch.h"
+#include "platform/x11/DevicePixels.h"
+#include "platform/x11/FullScreenWatch.h"
+#include "platform/x11/WorkArea.h"
+#include "platform/x11/XcbConnection.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -44,11 +48,15 @@ OverlayWindowController::OverlayWindowController(std::shared_ptr<ServiceChecker>
 {
     m_container->setContent(m_statusView);
     m_window->setContentView(m_container);
+    // Beside a Wayland compositor the pointer is routed by the X window's whole rectangle (the
+    // input region counts only until the window's next repaint), so it covers only the plate.
+    m_plateOnly = x11::isXwayland();
 
     m_compositor = std::make_unique<x11::CompositorWatch>();
     connect(m_compositor.get(), &x11::CompositorWatch::changed, this, &OverlayWindowController::setCompositing);
     setCompositing(m_compositor->isActive());
     connect(m_container, &TransparentContainerView::plateChanged, this, &OverlayWindowController::updateShapes);
+    connect(m_container, &TransparentContainerView::plateChanged, this, &OverlayWindowController::followPlateWidth);
     m_statusView->maximizeButton()->installEventFilter(this);
     connect(m_statusView, &StatusView::contextMenuRequested, this, &OverlayWindowController::showContextMenu);
     m_hoverToolTip = std::make_unique<HoverToolTip>(m_statusView);
@@ -69,8 +77,12 @@ std::optional<ScreenGeometry> OverlayWindowController::mainScreenGeometry()
     if (!screen)
         return std::nullopt;
     const double bottom = referenceBottom();
-    return ScreenGeometry{OverlayPlacement::flipped(toPlacement(screen->geometry()), bottom),
-                          OverlayPlacement::flipped(toPlacement(screen->availableGeometry()), bottom)};
+    ScreenGeometry geometry{OverlayPlacement::flipped(toPlacement(screen->geometry()), bottom),
+                            OverlayPlacement::flipped(toPlacement(screen->availableGeometry()), bottom)};
+    // A full-screen window hides the panel as a full-screen space hides the menu bar.
+    if (x11::activeWindowIsFullScreen())
+        geometry.visibleFrame = geometry.frame;
+    return geometry;
 }
 
 void OverlayWindowController::recomputeFrameAndVisibility()
@@ -169,10 +181,24 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
 
 void OverlayWindowController::applyFrame(const PlacementRect& frame)
 {
-    const PlacementRect qt = OverlayPlacement::flipped(frame, referenceBottom());
-    m_window->setGeometry(
-        QRect(int(std::lround(qt.x)), int(std::lround(qt.y)), int(std::lround(qt.width)), int(std::lround(qt.height))));
+    m_frame = frame;
+    const PlacementRect qt = OverlayPlacement::flipped(
+        m_plateOnly ? OverlayPlacement::centredPart(frame, m_container->plateWidthHint()) : frame, referenceBottom());
+    const QRect logical(int(std::lround(qt.x)), int(std::lround(qt.y)), int(std::lround(qt.width)),
+                        int(std::lround(qt.height)));
+    // The panel's bottom edge in device pixels: the toolkit's work area is rounded to logical ones.
+    const std::optional<QRect> workArea = x11::workArea();
+    const QRect device = x11::deviceFrame(QRectF(qt.x, qt.y, qt.width, qt.height), m_window->devicePixelRatioF(),
+                                          workArea ? std::optional<int>(workArea->y()) : std::nullopt);
+    m_window->place(logical, device);
     m_window->update();
+}
+
+// A window that covers only the plate follows the strip's width (a longer timestamp, say).
+void OverlayWindowController::followPlateWidth()
+{
+    if (m_plateOnly && m_window->isVisible() && m_window->width() != m_container->plateWidthHint())
+        applyFrame(m_frame);
 }
 
 void OverlayWindowController::orderFront()

@@ -59,6 +59,7 @@ private:
     void orderOut();
     void setCompositing(bool active);
     void updateShapes();
+    void followPlateWidth();
     void refreshNow();
     void quit();
 
@@ -67,6 +68,8 @@ private:
     TransparentContainerView* m_container;
     std::unique_ptr<x11::CompositorWatch> m_compositor;
     std::unique_ptr<HoverToolTip> m_hoverToolTip;
+    bool m_plateOnly = false;
+    PlacementRect m_frame;
 };
 
 } // namespace kelvo

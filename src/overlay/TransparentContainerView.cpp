@@ -1,6 +1,7 @@
 #include "overlay/TransparentContainerView.h"
 
 #include "overlay/OverlayStyle.h"
+#include "platform/x11/DevicePixels.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -55,6 +56,11 @@ QRect TransparentContainerView::plateRect() const
     return QRect(content.x() - kPlateMargin, 0, content.width() + 2 * kPlateMargin, height()).intersected(rect());
 }
 
+int TransparentContainerView::plateWidthHint() const
+{
+    return m_content ? m_content->sizeHint().width() + 2 * kPlateMargin : 0;
+}
+
 QColor TransparentContainerView::plateColor() const
 {
     return overlayStyle::backdropColor(palette(), m_opaque);
@@ -71,7 +77,11 @@ void TransparentContainerView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(plateRect(), plateColor());
+    // In whole device pixels, rounded as the window's outline is: a plate edge on half a pixel
+    // would otherwise leave a column inside the outline unpainted (black without a compositor).
+    const qreal ratio = devicePixelRatioF();
+    painter.scale(1 / ratio, 1 / ratio);
+    painter.fillRect(x11::toDevicePixels(plateRect(), ratio), plateColor());
 }
 
 } // namespace kelvo

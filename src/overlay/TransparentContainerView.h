@@ -24,6 +24,8 @@ public:
     bool opaqueBackdrop() const { return m_opaque; }
     // Where the plate is painted: the content's width plus a margin, the full height.
     QRect plateRect() const;
+    // The plate's width for the content's size, before any layout.
+    int plateWidthHint() const;
     QColor plateColor() const;
 
 signals:

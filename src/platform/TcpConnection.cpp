@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace kelvo {
@@ -17,29 +19,17 @@ namespace kelvo {
 namespace {
 
 // getaddrinfo on a few worker threads, so that a slow lookup never holds up a queue.
-// Process-wide and never destroyed: lookups still running at exit touch nothing that is
-// being torn down.
-class SystemResolver final : public Resolver
+class LookupThreads
 {
 public:
-    void resolve(const std::string& host, std::uint16_t port, Callback callback) override
+    void run(std::function<void()> job)
     {
-        // A NUL byte would cut the name short on its way into getaddrinfo, and control
-        // characters make no host name: refused here, without any lookup.
-        if (host.empty() || std::any_of(host.begin(), host.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-            })) {
-            callback({}, EAI_NONAME);
-            return;
-        }
-        // An address literal needs no lookup: getaddrinfo only parses it, without any I/O.
-        Job job{host, port, std::move(callback)};
-        if (lookUp(job, AI_NUMERICHOST) != EAI_NONAME)
-            return;
         {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(std::move(job));
-            if (m_idle == 0 && m_threads < maxThreads) {
+            // Every idle worker takes one job: a job beyond them gets a new worker, so that
+            // two lookups asked for at once also run at once.
+            if (m_jobs.size() > static_cast<std::size_t>(m_idle) && m_threads < maxThreads) {
                 ++m_threads;
                 std::thread([this] { work(); }).detach();
                 return;
@@ -51,17 +41,10 @@ public:
 private:
     static constexpr int maxThreads = 8;
 
-    struct Job
-    {
-        std::string host;
-        std::uint16_t port;
-        Callback callback;
-    };
-
     void work()
     {
         for (;;) {
-            Job job;
+            std::function<void()> job;
             {
                 std::unique_lock lock(m_mutex);
                 ++m_idle;
@@ -70,20 +53,71 @@ private:
                 job = std::move(m_jobs.front());
                 m_jobs.pop_front();
             }
-            lookUp(job, 0);
+            job();
         }
     }
 
+    std::mutex m_mutex;
+    std::condition_variable m_jobAdded;
+    std::deque<std::function<void()>> m_jobs;
+    int m_threads = 0;
+    int m_idle = 0;
+};
+
+// Localhost names are answered on this machine, never by a name server (RFC 6761, 6.3): one
+// lookup of both families keeps them so, where a lookup of a family that /etc/hosts lacks
+// would go on to DNS.
+bool isLocalhost(const std::string& host)
+{
+    std::string_view name = host;
+    if (name.ends_with('.'))
+        name.remove_suffix(1);
+    return name.size() == 9 && std::equal(name.begin(), name.end(), "localhost", [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+           });
+}
+
+// The system's resolver (nsswitch: /etc/hosts, mDNS, systemd-resolved, DNS), asked for each
+// family apart so that a missing AAAA answer holds up no A answer. Process-wide and never
+// destroyed: lookups still running at exit touch nothing that is being torn down.
+class SystemResolver final : public Resolver
+{
+public:
+    void resolve(const std::string& host, std::uint16_t port, Callback callback) override
+    {
+        // A NUL byte would cut the name short on its way into getaddrinfo, and control
+        // characters make no host name: refused here, without any lookup.
+        if (host.empty() || std::any_of(host.begin(), host.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            })) {
+            callback(AF_UNSPEC, {}, EAI_NONAME);
+            return;
+        }
+        // An address literal needs no lookup: getaddrinfo only parses it, without any I/O.
+        if (lookUp(host, port, AF_UNSPEC, AI_NUMERICHOST, callback) != EAI_NONAME)
+            return;
+        if (isLocalhost(host)) {
+            m_lookups.run([host, port, callback = std::move(callback)] { lookUp(host, port, AF_UNSPEC, 0, callback); });
+            return;
+        }
+        // AAAA lookups have threads of their own: a name server that never answers them holds
+        // up no A lookup behind them.
+        m_ipv6Lookups.run([host, port, callback] { lookUp(host, port, AF_INET6, 0, callback); });
+        m_lookups.run([host, port, callback = std::move(callback)] { lookUp(host, port, AF_INET, 0, callback); });
+    }
+
+private:
     // Calls back with the answer, except when only literals were asked for and the host is
     // none; returns getaddrinfo's status.
-    static int lookUp(Job& job, int flags)
+    static int lookUp(const std::string& host, std::uint16_t port, int family, int flags, const Callback& callback)
     {
         addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
+        hints.ai_family = family;
         hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV | flags;
+        hints.ai_flags = flags;
         addrinfo* list = nullptr;
-        const int status = ::getaddrinfo(job.host.c_str(), std::to_string(job.port).c_str(), &hints, &list);
+        // No service: the port goes straight into each address.
+        const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
         std::vector<ResolvedAddress> addresses;
         if (status == 0) {
             for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
@@ -92,21 +126,24 @@ private:
                 ResolvedAddress address;
                 std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
                 address.length = entry->ai_addrlen;
+                if (entry->ai_family == AF_INET6)
+                    reinterpret_cast<sockaddr_in6&>(address.storage).sin6_port = htons(port);
+                else if (entry->ai_family == AF_INET)
+                    reinterpret_cast<sockaddr_in&>(address.storage).sin_port = htons(port);
+                else
+                    continue;
                 addresses.push_back(address);
             }
             ::freeaddrinfo(list);
         } else if (status == EAI_NONAME && (flags & AI_NUMERICHOST)) {
             return status;
         }
-        job.callback(std::move(addresses), status);
+        callback(family, std::move(addresses), status);
         return status;
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_jobAdded;
-    std::deque<Job> m_jobs;
-    int m_threads = 0;
-    int m_idle = 0;
+    LookupThreads m_ipv6Lookups;
+    LookupThreads m_lookups;
 };
 
 // Asio reports socket errors in its system category, whose values are errno values.
@@ -118,23 +155,51 @@ int errnoOf(const std::error_code& error)
     return EIO;
 }
 
-// RFC 8305, 4: alternate the families, starting with the family of the first address.
-std::vector<ResolvedAddress> interleaveFamilies(const std::vector<ResolvedAddress>& addresses)
+// The addresses still to try, in the order of RFC 8305, 4: the families take turns, the
+// preferred one first, and each keeps the resolver's order. Addresses may join at any time.
+class CandidateAddresses
 {
-    if (addresses.empty())
-        return {};
-    const int first = addresses.front().family();
-    std::vector<ResolvedAddress> preferred, other, ordered;
-    for (const auto& address : addresses)
-        (address.family() == first ? preferred : other).push_back(address);
-    for (std::size_t i = 0; i < preferred.size() || i < other.size(); ++i) {
-        if (i < preferred.size())
-            ordered.push_back(preferred[i]);
-        if (i < other.size())
-            ordered.push_back(other[i]);
+public:
+    void prefer(int family) { m_first = family; }
+
+    void add(const ResolvedAddress& address)
+    {
+        if (address.family() == AF_INET6 || address.family() == AF_INET)
+            of(address.family()).addresses.push_back(address);
     }
-    return ordered;
-}
+
+    bool has(int family) const { return !of(family).empty(); }
+    bool empty() const { return m_ipv6.empty() && m_ipv4.empty(); }
+
+    // The next address to try, or none; valid until the next add().
+    const ResolvedAddress* next()
+    {
+        int family = m_last == AF_UNSPEC ? m_first : other(m_last);
+        if (!has(family))
+            family = other(family);
+        Family& candidates = of(family);
+        if (candidates.empty())
+            return nullptr;
+        m_last = family;
+        return &candidates.addresses[candidates.next++];
+    }
+
+private:
+    struct Family
+    {
+        std::vector<ResolvedAddress> addresses;
+        std::size_t next = 0;
+        bool empty() const { return next == addresses.size(); }
+    };
+
+    static int other(int family) { return family == AF_INET6 ? AF_INET : AF_INET6; }
+    Family& of(int family) { return family == AF_INET6 ? m_ipv6 : m_ipv4; }
+    const Family& of(int family) const { return family == AF_INET6 ? m_ipv6 : m_ipv4; }
+
+    Family m_ipv6, m_ipv4;
+    int m_first = AF_INET6;
+    int m_last = AF_UNSPEC; // of the address handed out last
+};
 
 } // namespace
 
@@ -182,10 +247,14 @@ struct TcpConnection::Impl
     void postCancelled();
     void emit(State state, std::optional<NetworkError> error);
     bool isCancelled();
-    void resolved(std::vector<ResolvedAddress> found, int eaiError);
-    void race(std::vector<ResolvedAddress> found, int eaiError);
+    void resolved(int family, std::vector<ResolvedAddress> found, int eaiError);
+    void answered(int family, std::vector<ResolvedAddress> found, int eaiError);
+    void raceWhenDue();
+    void startRace();
     void startNextAttempt();
     void attemptFinished(const std::shared_ptr<Attempt>& attempt, const std::error_code& error);
+    void armDelay(asio::steady_timer::time_point at);
+    void cancelDelay();
     void giveUp();
     void closeAll();
 
@@ -204,12 +273,19 @@ struct TcpConnection::Impl
     bool cancelled = false;
 
     // Touched only on the queue.
-    std::vector<ResolvedAddress> addresses;
-    std::size_t nextAddress = 0;
+    CandidateAddresses candidates;
+    // Answers still to come. An AAAA answer that is not in by the end of the resolution
+    // delay is not waited for once every address tried has failed.
+    bool ipv6Pending = true, ipv4Pending = true;
+    int lookupError = 0; // the one told when no lookup found an address
+    bool racing = false;
+    asio::steady_timer::time_point lastAttemptStart;
     std::vector<std::shared_ptr<Attempt>> attempts;
     std::shared_ptr<Attempt> winner;
-    std::unique_ptr<asio::steady_timer> attemptDelay;
-    std::uint64_t attemptDelayCount = 0;
+    // The resolution delay before the race, the connection attempt delay during it.
+    std::unique_ptr<asio::steady_timer> delay;
+    std::uint64_t delayCount = 0;
+    bool delayArmed = false;
     NetworkError lastError{NetworkError::Kind::posix, ECONNREFUSED};
     bool decided = false;
 };
@@ -255,9 +331,9 @@ void TcpConnection::start(SerialQueue& queue)
     }
     // Outside the lock: a resolver may answer before resolve() returns.
     m_impl->resolver->resolve(m_impl->host, m_impl->port,
-                              [weak = weak_from_this()](std::vector<ResolvedAddress> found, int eaiError) {
+                              [weak = weak_from_this()](int family, std::vector<ResolvedAddress> found, int eaiError) {
                                   if (auto self = weak.lock())
-                                      self->m_impl->resolved(std::move(found), eaiError);
+                                      self->m_impl->resolved(family, std::move(found), eaiError);
                               });
 }
 
@@ -320,41 +396,84 @@ bool TcpConnection::Impl::isCancelled()
 }
 
 // On the resolver's thread, or inside start() for a resolver that answers at once.
-void TcpConnection::Impl::resolved(std::vector<ResolvedAddress> found, int eaiError)
+void TcpConnection::Impl::resolved(int family, std::vector<ResolvedAddress> found, int eaiError)
 {
     std::lock_guard lock(mutex);
     if (cancelled || !context)
         return;
-    asio::post(*context, [self = strong(), found = std::move(found), eaiError]() mutable {
-        self->m_impl->race(std::move(found), eaiError);
+    asio::post(*context, [self = strong(), family, found = std::move(found), eaiError]() mutable {
+        self->m_impl->answered(family, std::move(found), eaiError);
     });
 }
 
-void TcpConnection::Impl::race(std::vector<ResolvedAddress> found, int eaiError)
+void TcpConnection::Impl::answered(int family, std::vector<ResolvedAddress> found, int eaiError)
 {
-    if (isCancelled())
+    if (decided || isCancelled())
         return;
+    if (!delay)
+        delay = std::make_unique<asio::steady_timer>(*context);
+    if (family == AF_UNSPEC) {
+        ipv6Pending = ipv4Pending = false;
+        // The resolver has sorted the families already (RFC 6724).
+        if (eaiError == 0 && !found.empty())
+            candidates.prefer(found.front().family());
+    } else {
+        (family == AF_INET6 ? ipv6Pending : ipv4Pending) = false;
+    }
     if (eaiError != 0 || found.empty()) {
-        decided = true;
-        emit(State::failed, NetworkError{NetworkError::Kind::dns, eaiError != 0 ? eaiError : EAI_NONAME});
+        // The A lookup's error is the one told: broken name servers fail AAAA lookups alone.
+        if (family != AF_INET6 || lookupError == 0)
+            lookupError = eaiError != 0 ? eaiError : EAI_NONAME;
+    } else {
+        for (const auto& address : found)
+            candidates.add(address);
+    }
+    if (!racing) {
+        raceWhenDue();
         return;
     }
-    addresses = interleaveFamilies(found);
-    attemptDelay = std::make_unique<asio::steady_timer>(*context);
+    // RFC 8305, 3: addresses that come in during the race join it, one attempt delay after
+    // the attempt started last, or at once when nothing is in flight any more.
+    if (!candidates.empty()) {
+        if (!delayArmed) {
+            if (attempts.empty())
+                startNextAttempt();
+            else
+                armDelay(lastAttemptStart + parameters.connectionAttemptDelay);
+        }
+    } else if (attempts.empty() && !ipv4Pending) {
+        giveUp();
+    }
+}
+
+// RFC 8305, 3: IPv6 addresses start the race at once; IPv4 ones only once the AAAA answer is
+// in, or after the resolution delay without it.
+void TcpConnection::Impl::raceWhenDue()
+{
+    const bool answeredAll = !ipv6Pending && !ipv4Pending;
+    if (candidates.has(AF_INET6) || (candidates.has(AF_INET) && answeredAll)) {
+        startRace();
+    } else if (answeredAll) {
+        decided = true;
+        emit(State::failed, NetworkError{NetworkError::Kind::dns, lookupError});
+    } else if (candidates.has(AF_INET) && !delayArmed) {
+        armDelay(asio::steady_timer::clock_type::now() + parameters.resolutionDelay);
+    }
+}
+
+void TcpConnection::Impl::startRace()
+{
+    racing = true;
     startNextAttempt();
 }
 
 void TcpConnection::Impl::startNextAttempt()
 {
-    // A wait that had already expired when it was cancelled still runs: the count tells it
-    // apart from a wait armed later.
-    ++attemptDelayCount;
-    attemptDelay->cancel();
-    while (nextAddress < addresses.size()) {
-        const ResolvedAddress& address = addresses[nextAddress++];
+    cancelDelay();
+    while (const ResolvedAddress* address = candidates.next()) {
         asio::ip::tcp::endpoint endpoint;
-        std::memcpy(endpoint.data(), &address.storage, address.length);
-        endpoint.resize(address.length);
+        std::memcpy(endpoint.data(), &address->storage, address->length);
+        endpoint.resize(address->length);
 
         auto attempt = std::make_shared<Attempt>(*context);
         std::error_code error;
@@ -367,21 +486,15 @@ void TcpConnection::Impl::startNextAttempt()
             continue;
         }
         attempts.push_back(attempt);
+        lastAttemptStart = asio::steady_timer::clock_type::now();
         attempt->socket.async_connect(endpoint, [self = strong(), attempt](const std::error_code& result) {
             self->m_impl->attemptFinished(attempt, result);
         });
-        if (nextAddress < addresses.size()) {
-            const auto armed = attemptDelayCount;
-            attemptDelay->expires_after(parameters.connectionAttemptDelay);
-            attemptDelay->async_wait([self = strong(), armed](const std::error_code& result) {
-                Impl& impl = *self->m_impl;
-                if (!result && armed == impl.attemptDelayCount && !impl.decided && !impl.isCancelled())
-                    impl.startNextAttempt();
-            });
-        }
+        if (!candidates.empty())
+            armDelay(lastAttemptStart + parameters.connectionAttemptDelay);
         return;
     }
-    if (attempts.empty())
+    if (attempts.empty() && !ipv4Pending)
         giveUp();
 }
 
@@ -393,7 +506,7 @@ void TcpConnection::Impl::attemptFinished(const std::shared_ptr<Attempt>& attemp
     if (!error) {
         decided = true;
         winner = attempt;
-        attemptDelay->cancel();
+        cancelDelay();
         std::error_code ignored;
         for (auto& loser : attempts)
             loser->socket.close(ignored);
@@ -402,10 +515,38 @@ void TcpConnection::Impl::attemptFinished(const std::shared_ptr<Attempt>& attemp
         return;
     }
     lastError = {NetworkError::Kind::posix, errnoOf(error)};
-    if (nextAddress < addresses.size())
+    // With nothing left to try, the A answer still out may bring more.
+    if (!candidates.empty())
         startNextAttempt();
-    else if (attempts.empty())
+    else if (attempts.empty() && !ipv4Pending)
         giveUp();
+}
+
+void TcpConnection::Impl::armDelay(asio::steady_timer::time_point at)
+{
+    // A wait that had already expired when it was cancelled still runs: the count tells it
+    // apart from a wait armed later.
+    const auto armed = ++delayCount;
+    delayArmed = true;
+    delay->expires_at(at);
+    delay->async_wait([self = strong(), armed](const std::error_code& result) {
+        Impl& impl = *self->m_impl;
+        if (result || armed != impl.delayCount || impl.decided || impl.isCancelled())
+            return;
+        impl.delayArmed = false;
+        if (impl.racing)
+            impl.startNextAttempt();
+        else
+            impl.startRace();
+    });
+}
+
+void TcpConnection::Impl::cancelDelay()
+{
+    ++delayCount;
+    delayArmed = false;
+    if (delay)
+        delay->cancel();
 }
 
 void TcpConnection::Impl::giveUp()
@@ -417,8 +558,7 @@ void TcpConnection::Impl::giveUp()
 void TcpConnection::Impl::closeAll()
 {
     decided = true;
-    if (attemptDelay)
-        attemptDelay->cancel();
+    cancelDelay();
     std::error_code ignored;
     for (auto& attempt : attempts)
         attempt->socket.close(ignored);
@@ -458,7 +598,7 @@ void TcpConnection::Impl::Registry::shutdown()
         StateHandler handler;
         std::vector<std::shared_ptr<Attempt>> attempts;
         std::shared_ptr<Attempt> winner;
-        std::unique_ptr<asio::steady_timer> attemptDelay;
+        std::unique_ptr<asio::steady_timer> delay;
         {
             std::lock_guard lock(impl.mutex);
             impl.context = nullptr;
@@ -467,7 +607,7 @@ void TcpConnection::Impl::Registry::shutdown()
         }
         attempts.swap(impl.attempts);
         winner.swap(impl.winner);
-        attemptDelay.swap(impl.attemptDelay);
+        delay.swap(impl.delay);
         impl.decided = true;
     }
 }

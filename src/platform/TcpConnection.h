@@ -1,8 +1,8 @@
 #pragma once
 
 // A TCP connection attempt to a host name and port whose state changes arrive on a serial
-// queue, one at a time and in order. Names are resolved off the queue; the resolved
-// addresses are raced per Happy Eyeballs v2 (RFC 8305).
+// queue, one at a time and in order. Names are resolved off the queue, the two address
+// families apart; the addresses are raced per Happy Eyeballs v2 (RFC 8305) as they come in.
 
 #include "platform/Dispatch.h"
 
@@ -37,10 +37,14 @@ struct ResolvedAddress
 class Resolver
 {
 public:
-    using Callback = std::function<void(std::vector<ResolvedAddress> addresses, int eaiError)>;
+    // One lookup's answer: family is AF_INET6 or AF_INET when it holds that family's addresses
+    // alone, AF_UNSPEC when it holds every address of the name.
+    using Callback = std::function<void(int family, std::vector<ResolvedAddress> addresses, int eaiError)>;
     virtual ~Resolver() = default;
+    // Calls back once with AF_UNSPEC, or once for each of AF_INET6 and AF_INET in the order
+    // the answers come in.
     virtual void resolve(const std::string& host, std::uint16_t port, Callback callback) = 0;
-    // getaddrinfo on a resolver thread.
+    // getaddrinfo on resolver threads, one lookup per family.
     static std::shared_ptr<Resolver> system();
 };
 
@@ -54,6 +58,8 @@ public:
     {
         bool allowLocalEndpointReuse = false;
         std::chrono::milliseconds connectionAttemptDelay{250};
+        // How long an IPv4 answer waits for the IPv6 one before the race starts without it.
+        std::chrono::milliseconds resolutionDelay{50};
     };
 
     static std::shared_ptr<TcpConnection> create(std::string host, std::uint16_t port, Parameters parameters,

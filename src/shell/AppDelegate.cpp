@@ -6,6 +6,7 @@
 #include "monitoring/ServiceChecker.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/x11/DesktopWatch.h"
+#include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
 #include "platform/x11/WindowHints.h"
 #include "shell/HotKeyManager.h"
@@ -207,6 +208,11 @@ void AppDelegate::observeSystemChanges()
     connect(app, &QGuiApplication::primaryScreenChanged, this, [this] { screenParametersChanged(); });
 
     m_desktopWatch = std::make_unique<x11::DesktopWatch>([self] {
+        if (self)
+            self->spaceChanged();
+    });
+    // A window going full screen hides the panel, as entering a full-screen space does.
+    m_fullScreenWatch = std::make_unique<x11::FullScreenWatch>([self] {
         if (self)
             self->spaceChanged();
     });

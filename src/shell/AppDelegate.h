@@ -27,6 +27,7 @@ class StatusItemController;
 
 namespace x11 {
 class DesktopWatch;
+class FullScreenWatch;
 class KeyboardWatch;
 } // namespace x11
 
@@ -70,6 +71,7 @@ private:
 
     std::unique_ptr<x11::KeyboardWatch> m_keyboardWatch;
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
+    std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     NotificationCenter::Observation m_toggleModeObservation;
     bool m_screenChangePending = false;
 };

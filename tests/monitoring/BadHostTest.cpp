@@ -35,9 +35,9 @@ public:
             m_lookups.emplace_back(host, port);
         }
         if (m_answer)
-            callback({*m_answer}, 0);
+            callback(AF_UNSPEC, {*m_answer}, 0);
         else
-            callback({}, EAI_NONAME);
+            callback(AF_UNSPEC, {}, EAI_NONAME);
     }
 
     std::vector<std::pair<std::string, std::uint16_t>> lookups()

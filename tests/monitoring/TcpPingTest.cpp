@@ -22,6 +22,13 @@ using kelvo::test::ProbeRun;
 
 namespace {
 
+// A name server that never answers either family.
+class SilentResolver final : public kelvo::Resolver
+{
+public:
+    void resolve(const std::string&, std::uint16_t, Callback) override {}
+};
+
 void expectOneCompletion(ProbeRun& run, bool reachable, const std::optional<std::string>& error)
 {
     const auto outcomes = run.outcomes();
@@ -62,6 +69,8 @@ TEST(TcpPing, CompletesOnceForEveryOutcome)
         {"handshake never completes", "127.0.0.1", hanging.port(), 0.2, kelvo::Resolver::system(), false,
          "connection timed out", nullptr},
         {"lookup failed", "nowhere.test", 80, 2.0, FakeResolver::failing(EAI_NONAME), false, "DNS -2: -2", nullptr},
+        {"lookup never answered", "silent.test", 80, 0.2, std::make_shared<SilentResolver>(), false,
+         "connection timed out", nullptr},
         // ::1 never answers; 127.0.0.1, tried 250 ms later, wins inside the timeout.
         {"dual stack", "dual.test", 1, 2.0,
          FakeResolver::answering({{"::1", hangingV6.port()}, {"127.0.0.1", readyV4.port()}}), true, std::nullopt,

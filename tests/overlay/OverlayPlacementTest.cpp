@@ -89,5 +89,16 @@ TEST(OverlayPlacementTest, TopLeftCoordinatesRoundTrip)
     EXPECT_EQ(OverlayPlacement::flipped(placement.frame, 900), (PlacementRect{0, 26, 1440, 28}));
 }
 
+// The strip's plate alone, as the window that covers only it (under a Wayland compositor).
+TEST(OverlayPlacementTest, CentredPartOfTheFrame)
+{
+    const PlacementRect frame{0, 840, 1440, 28};
+    EXPECT_EQ(OverlayPlacement::centredPart(frame, 701), (PlacementRect{369, 840, 701, 28}));
+    EXPECT_EQ(OverlayPlacement::centredPart(frame, 700), (PlacementRect{370, 840, 700, 28}));
+    EXPECT_EQ(OverlayPlacement::centredPart({-1280, 0, 1280, 28}, 701), (PlacementRect{-1280 + 289, 0, 701, 28}));
+    // Wider than the screen: the whole frame.
+    EXPECT_EQ(OverlayPlacement::centredPart(frame, 2000), frame);
+}
+
 } // namespace
 } // namespace kelvo

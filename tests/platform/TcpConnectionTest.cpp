@@ -11,7 +11,10 @@
 #include <netdb.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -194,6 +197,150 @@ TEST(TcpConnection, RacesTheFamiliesInTurn)
     EXPECT_EQ(readyV6.acceptedCount(), 0);
 }
 
+namespace {
+
+// Answers the two families apart: the first one inside resolve(), the other one right after
+// it, when the test releases it, or never.
+class FamilyResolver final : public kelvo::Resolver
+{
+public:
+    struct Answer
+    {
+        int family;
+        std::vector<std::pair<std::string, std::uint16_t>> addresses;
+        int eaiError = 0;
+    };
+    enum class Then { atOnce, whenReleased, never };
+
+    FamilyResolver(Answer first, Answer second, Then then) : m_first(first), m_second(second), m_then(then) {}
+
+    void resolve(const std::string&, std::uint16_t, Callback callback) override
+    {
+        answer(callback, m_first);
+        if (m_then == Then::atOnce)
+            answer(callback, m_second);
+        else
+            m_held = std::move(callback);
+    }
+
+    void release()
+    {
+        if (m_then == Then::whenReleased)
+            answer(m_held, m_second);
+    }
+
+private:
+    static void answer(const Callback& callback, const Answer& answer)
+    {
+        std::vector<kelvo::ResolvedAddress> addresses;
+        for (const auto& [literal, port] : answer.addresses)
+            addresses.push_back(kelvo::test::resolvedAddress(literal, port));
+        callback(answer.family, std::move(addresses), answer.eaiError);
+    }
+
+    const Answer m_first, m_second;
+    const Then m_then;
+    Callback m_held;
+};
+
+// Whether a connect to this loopback port waits for its handshake (SYN_SENT in /proc/net/tcp).
+bool connectPending(std::uint16_t port)
+{
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, ":%04X 02 ", port);
+    std::ifstream table("/proc/net/tcp");
+    for (std::string line; std::getline(table, line);)
+        if (line.find(wanted) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The AAAA and the A answer come apart: an IPv6 answer starts the race at once, an IPv4 one
+// after the resolution delay, and later answers join the race.
+TEST(TcpConnection, RacesTheLookupsOfBothFamilies)
+{
+    using Then = FamilyResolver::Then;
+    kelvo::test::ReadyListener readyV6("::1");
+    kelvo::test::ReadyListener readyV4("127.0.0.1");
+    kelvo::test::HangingListener hangingV4("127.0.0.1");
+    kelvo::test::ClosedPort closedV4("127.0.0.1");
+    const std::chrono::milliseconds hour = std::chrono::hours(1), none{0}, fifty{50};
+    const auto v6 = [](std::uint16_t port) { return FamilyResolver::Answer{AF_INET6, {{"::1", port}}}; };
+    const auto v4 = [](std::uint16_t port) { return FamilyResolver::Answer{AF_INET, {{"127.0.0.1", port}}}; };
+    const auto failing = [](int family, int eaiError) { return FamilyResolver::Answer{family, {}, eaiError}; };
+    const NetworkError noName{NetworkError::Kind::dns, EAI_NONAME}, refused{NetworkError::Kind::posix, ECONNREFUSED};
+    // whenReleased: the second answer comes once a connect to the first one waits.
+    const struct
+    {
+        const char* name;
+        FamilyResolver::Answer first, second;
+        Then then;
+        std::chrono::milliseconds resolutionDelay;
+        kelvo::test::ReadyListener* accepts; // none: fails with this error
+        NetworkError error;
+    } cases[] = {
+        {"AAAA first, A never", v6(readyV6.port()), v4(readyV4.port()), Then::never, hour, &readyV6, {}},
+        {"A first, AAAA within the resolution delay",
+         v4(readyV4.port()),
+         v6(readyV6.port()),
+         Then::atOnce,
+         hour,
+         &readyV6,
+         {}},
+        {"A first, AAAA once IPv4 is connecting",
+         v4(hangingV4.port()),
+         v6(readyV6.port()),
+         Then::whenReleased,
+         none,
+         &readyV6,
+         {}},
+        {"A first, AAAA never", v4(readyV4.port()), v6(readyV6.port()), Then::never, fifty, &readyV4, {}},
+        {"AAAA fails, A answers", failing(AF_INET6, EAI_NONAME), v4(readyV4.port()), Then::atOnce, hour, &readyV4, {}},
+        {"A fails, AAAA answers", failing(AF_INET, EAI_NONAME), v6(readyV6.port()), Then::atOnce, hour, &readyV6, {}},
+        // The A lookup's error is the one told.
+        {"both fail", failing(AF_INET6, EAI_AGAIN), failing(AF_INET, EAI_NONAME), Then::atOnce, hour, nullptr, noName},
+        // The AAAA answer had its resolution delay: a refusal is told at once.
+        {"A refused, AAAA never", v4(closedV4.port()), v6(readyV6.port()), Then::never, fifty, nullptr, refused},
+    };
+    SerialQueue queue("tcp.test");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int v6Before = readyV6.acceptedCount(), v4Before = readyV4.acceptedCount();
+        auto resolver = std::make_shared<FamilyResolver>(c.first, c.second, c.then);
+        Recorder recorder(queue);
+        auto connection = connectionTo(resolver, {false, std::chrono::milliseconds(250), c.resolutionDelay});
+        connection->setStateHandler(recorder.handler(connection, c.accepts ? State::ready : State::failed));
+        connection->start(queue);
+        if (c.then == Then::whenReleased) {
+            const std::uint16_t port = c.first.addresses.front().second;
+            for (int i = 0; i < 2000 && !connectPending(port); ++i)
+                std::this_thread::sleep_for(5ms);
+            ASSERT_TRUE(connectPending(port));
+            resolver->release();
+        }
+        ASSERT_TRUE(recorder.waitFor(State::cancelled));
+        drain(queue);
+        const auto deliveries = recorder.deliveries();
+        ASSERT_EQ(recorder.states(),
+                  (std::vector{State::preparing, c.accepts ? State::ready : State::failed, State::cancelled}));
+        if (!c.accepts) {
+            ASSERT_TRUE(deliveries[1].error);
+            EXPECT_EQ(deliveries[1].error->kind, c.error.kind);
+            EXPECT_EQ(deliveries[1].error->code, c.error.code);
+            continue;
+        }
+        auto& other = c.accepts == &readyV6 ? readyV4 : readyV6;
+        const int otherBefore = c.accepts == &readyV6 ? v4Before : v6Before;
+        const int acceptedBefore = c.accepts == &readyV6 ? v6Before : v4Before;
+        for (int i = 0; i < 1000 && c.accepts->acceptedCount() == acceptedBefore; ++i)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_EQ(c.accepts->acceptedCount(), acceptedBefore + 1);
+        EXPECT_EQ(other.acceptedCount(), otherBefore);
+    }
+}
+
 TEST(TcpConnection, CancelDeliversCancelledOnceAndNothingAfter)
 {
     kelvo::test::HangingListener hanging;
@@ -279,7 +426,7 @@ TEST(TcpConnection, SystemResolverRefusesNamesWithControlCharacters)
         std::condition_variable answered;
         std::optional<int> error;
         std::size_t addresses = 0;
-        kelvo::Resolver::system()->resolve(host, 80, [&](std::vector<kelvo::ResolvedAddress> found, int eai) {
+        kelvo::Resolver::system()->resolve(host, 80, [&](int, std::vector<kelvo::ResolvedAddress> found, int eai) {
             std::lock_guard lock(mutex);
             addresses = found.size();
             error = eai;
@@ -324,6 +471,6 @@ TEST(TcpConnection, OutlivedQueueReleasesItsConnections)
     EXPECT_EQ(delivered, 2); // the two preparing states
     EXPECT_TRUE(connecting.expired());
     EXPECT_TRUE(resolving.expired());
-    held->held({kelvo::test::resolvedAddress("127.0.0.1", hanging.port())}, 0);
+    held->held(AF_UNSPEC, {kelvo::test::resolvedAddress("127.0.0.1", hanging.port())}, 0);
     EXPECT_EQ(delivered, 2);
 }

@@ -49,7 +49,7 @@ FakeResolver::FakeResolver(std::vector<ResolvedAddress> addresses, int eaiError)
 void FakeResolver::resolve(const std::string&, std::uint16_t, Callback callback)
 {
     ++m_lookups;
-    callback(m_addresses, m_eaiError);
+    callback(AF_UNSPEC, m_addresses, m_eaiError);
     std::function<void()> afterAnswer;
     {
         std::lock_guard lock(m_mutex);

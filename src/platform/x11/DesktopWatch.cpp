@@ -4,28 +4,14 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
-#include <memory>
-
 namespace kelvo::x11 {
-
-namespace {
-
-template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-} // namespace
 
 std::optional<std::uint32_t> DesktopWatch::currentDesktop() const
 {
-    xcb_connection_t* c = connection();
-    if (!c)
+    const std::vector<std::uint32_t> values = property32(m_root, m_atom, XCB_ATOM_CARDINAL, 1);
+    if (values.empty())
         return std::nullopt;
-    ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, m_root, m_atom, XCB_ATOM_CARDINAL, 0, 1), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-        return std::nullopt;
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return values.front();
 }
 
 DesktopWatch::DesktopWatch(std::function<void()> onChange) : m_onChange(std::move(onChange))
@@ -35,14 +21,8 @@ DesktopWatch::DesktopWatch(std::function<void()> onChange) : m_onChange(std::mov
     if (!c || !root)
         return;
     const xcb_atom_t property = atom("_NET_CURRENT_DESKTOP");
-    ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr), &std::free);
-    if (property == XCB_ATOM_NONE || !attributes)
+    if (property == XCB_ATOM_NONE || !selectRootPropertyChanges())
         return;
-    // Add to the root's event mask rather than replace what Qt selected there for itself.
-    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
     m_root = root;
     m_atom = property;
     m_current = currentDesktop();
@@ -57,13 +37,8 @@ DesktopWatch::~DesktopWatch()
 
 bool DesktopWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-        return false;
-    const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    if (property->window != m_root || property->atom != m_atom)
+    const xcb_property_notify_event_t* property = propertyNotify(eventType, message);
+    if (!property || property->window != m_root || property->atom != m_atom)
         return false;
     // Window managers may write the same desktop again; only a switch counts.
     const std::optional<std::uint32_t> now = currentDesktop();

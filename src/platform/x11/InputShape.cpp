@@ -1,5 +1,6 @@
 #include "platform/x11/InputShape.h"
 
+#include "platform/x11/DevicePixels.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QWidget>
@@ -51,18 +52,6 @@ bool applyRectangles(QWidget* window, xcb_shape_kind_t kind, const std::vector<Q
 }
 
 } // namespace
-
-std::vector<QRect> toDevicePixels(const std::vector<QRect>& logical, double devicePixelRatio)
-{
-    std::vector<QRect> device;
-    device.reserve(logical.size());
-    for (const QRect& r : logical) {
-        const QRectF scaled(r.x() * devicePixelRatio, r.y() * devicePixelRatio, r.width() * devicePixelRatio,
-                            r.height() * devicePixelRatio);
-        device.push_back(scaled.toAlignedRect());
-    }
-    return device;
-}
 
 bool setInputShape(QWidget* window, const std::vector<QRect>& logicalRects)
 {

@@ -14,9 +14,6 @@ class QWidget;
 
 namespace kelvo::x11 {
 
-// Logical rectangles to device pixels, covering every pixel that a rectangle touches.
-std::vector<QRect> toDevicePixels(const std::vector<QRect>& logical, double devicePixelRatio);
-
 // An empty list lets every click through. False when there is no X11 connection.
 bool setInputShape(QWidget* window, const std::vector<QRect>& logicalRects);
 // Nothing restores the window's full rectangle.

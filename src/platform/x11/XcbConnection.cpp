@@ -1,6 +1,7 @@
 #include "platform/x11/XcbConnection.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,55 @@ xcb_window_t rootWindow()
     for (int i = 0; i < screen && it.rem > 1; ++i)
         xcb_screen_next(&it);
     return it.rem > 0 ? it.data->root : 0;
+}
+
+std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint32_t maxCount)
+{
+    xcb_connection_t* c = connection();
+    if (!c || window == 0 || property == XCB_ATOM_NONE)
+        return {};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, maxCount), nullptr);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32 && reply->type == type) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+bool isXwayland()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return connection() && screen && screen->name().startsWith(QLatin1String("XWAYLAND"));
+}
+
+bool selectRootPropertyChanges()
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t root = rootWindow();
+    if (!c || root == 0)
+        return false;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+    if (!attributes)
+        return false;
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(attributes);
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    return true;
+}
+
+const xcb_property_notify_event_t* propertyNotify(const QByteArray& eventType, const void* message)
+{
+    if (eventType != "xcb_generic_event_t")
+        return nullptr;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return nullptr;
+    return reinterpret_cast<const xcb_property_notify_event_t*>(event);
 }
 
 } // namespace kelvo::x11

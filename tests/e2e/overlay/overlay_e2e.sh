@@ -4,51 +4,12 @@
 #   overlay_e2e.sh PATH/TO/overlay_probe
 set -u
 probe_bin=$1
-source "$(dirname "$0")/../lib/desktop.sh"
-artifacts=$(desktop_artifacts)
+source "$(dirname "$0")/probe.sh"
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
+probe_desktop_start
 
-desktop_start || exit 1
-# A known colour beneath everything, so that a black band cannot pass for the background.
-xsetroot -solid '#5078a0'
-
-work=$(mktemp -d /tmp/kelvo-overlay-e2e.XXXXXX)
-mkfifo "$work/cmd"
-KELVOSTATUS_DEBUG=1 "$probe_bin" <"$work/cmd" >"$work/out" 2>"$work/err" &
-probe_pid=$!
-exec 5>"$work/cmd"
-cleanup() { exec 5>&-; kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; rm -rf "$work"; desktop_stop; }
-trap cleanup EXIT
-
-# Waits until the probe's output holds a line matching the pattern (at least N times).
-wait_for() {
-    local pattern=$1 count=${2:-1} i
-    for i in $(seq 1 200); do
-        [ "$(grep -c -- "$pattern" "$work/out")" -ge "$count" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-# Sends a command and waits for its answer.
-ask() {
-    local before
-    before=$(grep -c "probe: done $1\$" "$work/out")
-    echo "$1" >&5
-    wait_for "probe: done $1\$" $((before + 1))
-}
-last() { grep "probe: $1 " "$work/out" | tail -1 | cut -d' ' -f3-; }
-window_geometry() {
-    xwininfo -id "$(last window)" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
-}
-pixel() { convert "$3" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
-# The colours of a rectangle of a screenshot, one per line.
-colours() { convert "$1" -crop "$2" +repage -unique-colors txt:- | awk 'NR>1{print $3}'; }
-mapped_state() { xwininfo -id "$(last window)" | awk '/Map State/{print $3}'; }
-override_redirect() { xwininfo -id "$(last window)" | awk '/Override Redirect State/{print $4}'; }
-centre() { echo "$1" | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'; }
+probe_start "$probe_bin"
+work=$PROBE_WORK
 
 wait_for "probe: round" || { cat "$work/err" >&2; fail "the probe did not finish a round"; exit 1; }
 ask report
@@ -92,13 +53,22 @@ check "a click on a lamp reaches the window beneath" wait_for "probe: beneath-cl
 xdotool mousemove $((px + 3)) $((panel_bottom + 3)) click 1
 check "a click on the plate reaches the window beneath" wait_for "probe: beneath-click $((px + 3)) $((panel_bottom + 3))"
 
-# Hovering a lamp shows its tool tip although the pointer passes through. A warp (absolute
-# move) is not device motion, so a small relative move stands in for the user's mouse.
+# Hovering shows tool tips although the pointer passes through and the window is never active:
+# after an absolute move alone (a warp, as remote-desktop tools send: no device motion), after
+# device motion (a small relative move), and on the button too.
+xdotool mousemove 700 600
+tooltip_shows "visible=0"
+xdotool mousemove "$lx" "$ly"
+check "an absolute move onto a lamp shows its tool tip" tooltip_shows "visible=1 lamp1=1"
+xdotool mousemove 700 600
+tooltip_shows "visible=0"
 xdotool mousemove $((lx - 1)) "$ly"; sleep 0.1; xdotool mousemove_relative 1 0
-sleep 1.5
-ask tooltip
-check "hovering a lamp shows its tool tip ($(last tooltip))" [ "$(last tooltip | cut -d' ' -f1-2)" = "visible=1 lamp1=1" ]
+check "device motion onto a lamp shows its tool tip" tooltip_shows "visible=1 lamp1=1"
 desktop_screenshot "$artifacts/overlay-tooltip.png"
+read -r bx by < <(centre "$(last button)")
+xdotool mousemove "$bx" "$by"
+check "hovering the button shows its tool tip" tooltip_shows "visible=1 lamp1=0 text=Show Main Window"
+desktop_screenshot "$artifacts/overlay-button-tooltip.png"
 
 read -r bx by < <(centre "$(last button)")
 xdotool mousemove "$bx" "$by" click 1

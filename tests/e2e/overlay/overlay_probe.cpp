@@ -15,6 +15,7 @@
 #include "overlay/TransparentContainerView.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
+#include "platform/x11/FullScreenWatch.h"
 #include "support/ClosedPort.h"
 #include "support/ReadyListener.h"
 
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
     QObject::connect(screen, &QScreen::availableGeometryChanged, &controller,
                      [&] { controller.recomputeFrameAndVisibility(); });
     QObject::connect(screen, &QScreen::geometryChanged, &controller, [&] { controller.recomputeFrameAndVisibility(); });
+    kelvo::x11::FullScreenWatch fullScreen([&] { controller.recomputeFrameAndVisibility(); });
 
     auto report = [&] {
         say("window " + std::to_string(controller.window()->winId()));

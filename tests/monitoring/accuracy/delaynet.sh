@@ -9,6 +9,8 @@
 #   delaynet_start 25                    # one-way delay in ms: a 50 ms round trip
 #   delaynet_client CMD ARGS...          # runs CMD in the client namespace
 #   "$DELAYNET_SERVER" "$DELAYNET_PORT"  # a listener there that accepts and closes
+#   delaynet_start_dns                   # the client's name server: "$DELAYNET_NAME" has
+#                                        # DELAYNET_SERVER as its A record and no AAAA answer ever
 #   delaynet_stop                        # also on EXIT
 
 DELAYNET_SERVER=192.0.2.2
@@ -16,6 +18,8 @@ DELAYNET_CLIENT=192.0.2.1
 DELAYNET_PORT=8080
 # A port in the server namespace where nothing listens.
 DELAYNET_CLOSED_PORT=8081
+# The test name that delaynet_start_dns serves (.test is never delegated: RFC 6761).
+DELAYNET_NAME=kelvo-probe.test
 
 delaynet_missing()
 {
@@ -121,16 +125,35 @@ socket.create_connection((sys.argv[1], int(sys.argv[2])), timeout=1).close()
     return 1
 }
 
+# A name server on the client namespace's loopback, which programs run by delaynet_client
+# use: `ip netns exec` puts /etc/netns/NAME/resolv.conf and nsswitch.conf over the ones in
+# /etc for them, so that nothing else answers (or is asked) for names there.
+delaynet_start_dns()
+{
+    local here
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    [ -d /etc/netns ] || _delaynet_made_etc_netns=1
+    mkdir -p "/etc/netns/$_delaynet_cli" || return 1
+    echo "nameserver 127.0.0.1" >"/etc/netns/$_delaynet_cli/resolv.conf"
+    echo "hosts: files dns" >"/etc/netns/$_delaynet_cli/nsswitch.conf"
+    ip netns exec "$_delaynet_cli" python3 "$here/dns_responder.py" 127.0.0.1 "$DELAYNET_NAME" "$DELAYNET_SERVER" \
+        "$_delaynet_dir/dns.ready" &
+    _delaynet_dns_pid=$!
+    _delaynet_wait_for "$_delaynet_dir/dns.ready"
+}
+
 # Stops what delaynet_start started, each by its own pid, then removes the namespaces.
 # Probes run inside the client namespace, so call this only once they have ended.
 delaynet_stop()
 {
     [ -n "${_delaynet_dir:-}" ] || return 0
-    if [ -n "${_delaynet_server_pid:-}" ]; then
-        kill "$_delaynet_server_pid" 2>/dev/null || true
-        wait "$_delaynet_server_pid" 2>/dev/null || true
-    fi
-    local pidfile pid
+    local pid
+    for pid in "${_delaynet_server_pid:-}" "${_delaynet_dns_pid:-}"; do
+        [ -n "$pid" ] || continue
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    local pidfile
     for pidfile in "$_delaynet_dir"/wire.pid "$_delaynet_dir"/srv.pid "$_delaynet_dir"/cli.pid; do
         [ -s "$pidfile" ] || continue
         pid=$(cat "$pidfile")
@@ -142,7 +165,10 @@ delaynet_stop()
     done
     ip netns del "$_delaynet_srv" 2>/dev/null || true
     ip netns del "$_delaynet_cli" 2>/dev/null || true
-    rm -rf "$_delaynet_dir"
+    rm -rf "$_delaynet_dir" "/etc/netns/$_delaynet_cli"
+    [ -n "${_delaynet_made_etc_netns:-}" ] && rmdir /etc/netns 2>/dev/null
     _delaynet_dir=
     _delaynet_server_pid=
+    _delaynet_dns_pid=
+    _delaynet_made_etc_netns=
 }

@@ -2,9 +2,10 @@
 // probe reports, one line each: the latency in whole ms that the probe reports and the
 // time from the call to its completion, measured around it (ms, three decimals); or
 // "fail" and the error text. With --raw, each probe is preceded by a plain blocking
-// connect(2) to the same address, whose time (ms, three decimals) ends the line.
+// connect(2) to the same address (with --raw=ADDRESS to that one, for a HOST that is a
+// name), whose time (ms, three decimals) ends the line.
 //
-//   kelvo_probe_once [--raw] HOST PORT [COUNT [GAP_MS [TIMEOUT_S]]]
+//   kelvo_probe_once [--raw[=ADDRESS]] HOST PORT [COUNT [GAP_MS [TIMEOUT_S]]]
 
 #include "monitoring/TcpPing.h"
 
@@ -51,14 +52,15 @@ std::optional<double> rawConnect(const std::string& host, long port)
 int main(int argc, char** argv)
 {
     int first = 1;
-    const bool raw = argc > 1 && std::strcmp(argv[1], "--raw") == 0;
+    const bool raw = argc > 1 && (std::strcmp(argv[1], "--raw") == 0 || std::strncmp(argv[1], "--raw=", 6) == 0);
     if (raw)
         ++first;
     if (argc - first < 2) {
-        std::fprintf(stderr, "usage: %s [--raw] HOST PORT [COUNT [GAP_MS [TIMEOUT_S]]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--raw[=ADDRESS]] HOST PORT [COUNT [GAP_MS [TIMEOUT_S]]]\n", argv[0]);
         return 2;
     }
     const std::string host = argv[first];
+    const std::string rawHost = raw && argv[1][5] == '=' ? argv[1] + 6 : host;
     const long port = std::strtol(argv[first + 1], nullptr, 10);
     const int count = argc > first + 2 ? std::atoi(argv[first + 2]) : 1;
     const int gapMs = argc > first + 3 ? std::atoi(argv[first + 3]) : 20;
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i) {
         std::optional<double> rawMs;
         if (raw) {
-            rawMs = rawConnect(host, port);
+            rawMs = rawConnect(rawHost, port);
             std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
         }
         bool finished = false;

@@ -1,0 +1,43 @@
+#include "platform/x11/WorkArea.h"
+
+#include "platform/x11/XcbConnection.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvo::x11 {
+
+std::optional<QRect> workArea()
+{
+    const xcb_window_t root = rootWindow();
+    if (root == 0)
+        return std::nullopt;
+    // Four values per desktop.
+    const std::vector<std::uint32_t> areas = property32(root, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 4 * 64);
+    const std::vector<std::uint32_t> current = property32(root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 1);
+    std::size_t desktop = current.empty() ? 0 : current.front();
+    if (4 * desktop + 4 > areas.size())
+        desktop = 0;
+    if (areas.size() < 4)
+        return std::nullopt;
+    const std::uint32_t* a = areas.data() + 4 * desktop;
+    return QRect(int(std::int32_t(a[0])), int(std::int32_t(a[1])), int(a[2]), int(a[3]));
+}
+
+bool setDeviceGeometry(QWidget* window, const QRect& device)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || device.isEmpty())
+        return false;
+    const std::uint32_t values[] = {std::uint32_t(device.x()), std::uint32_t(device.y()), std::uint32_t(device.width()),
+                                    std::uint32_t(device.height())};
+    xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+    return true;
+}
+
+} // namespace kelvo::x11

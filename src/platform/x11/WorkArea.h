@@ -1,0 +1,21 @@
+#pragma once
+
+// Where panels leave room on the X screen: _NET_WORKAREA of the current desktop, in device
+// pixels, read from the root window; and placing a window by device pixels.
+
+#include <QRect>
+
+#include <optional>
+
+class QWidget;
+
+namespace kelvo::x11 {
+
+// Nothing without an X11 connection or where the window manager publishes no work area.
+std::optional<QRect> workArea();
+
+// Moves and sizes the window's X11 window by device pixels, for edges that no logical
+// position reaches at a fractional scale. False without an X11 connection.
+bool setDeviceGeometry(QWidget* window, const QRect& device);
+
+} // namespace kelvo::x11
