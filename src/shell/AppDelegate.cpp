@@ -280,6 +280,8 @@ void AppDelegate::buildMainMenu()
     // While the global grab holds the combination, the key never reaches this window; the
     // shortcut is then only shown. Without a grab it works while the window is active.
     toggle->setShortcutContext(hasHotKey() ? Qt::WidgetShortcut : Qt::WindowShortcut);
+    // Held down, the combination is one toggle, as the hot key is.
+    toggle->setAutoRepeat(false);
     connect(toggle, &QAction::triggered, this, &AppDelegate::menuToggleMode);
     m_appMenuToggleStatusBarItem = toggle;
 
@@ -287,6 +289,7 @@ void AppDelegate::buildMainMenu()
     QAction* refresh = menu->addAction(QStringLiteral("Refresh Now"));
     refresh->setObjectName("refreshNow");
     refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    refresh->setAutoRepeat(false);
     connect(refresh, &QAction::triggered, this, &AppDelegate::menuRefresh);
 
     menu->addSeparator();

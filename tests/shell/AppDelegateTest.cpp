@@ -96,6 +96,23 @@ TEST_F(AppDelegateTest, InstallsTheKelvoMenuAndKeepsItsToggleTitleWithTheMode)
     EXPECT_EQ(refreshes, 1);
 }
 
+// Without a grab the window's shortcut toggles; held down, its auto-repeat adds no toggles.
+TEST_F(AppDelegateTest, HeldShortcutTogglesOnce)
+{
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    QWidget* window = kelvoMenu()->parentWidget()->window(); // the menu bar's window
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    const Qt::KeyboardModifiers combination = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    for (int i = 0; i < 5; ++i)
+        QTest::simulateEvent(window, true, Qt::Key_P, combination, QString(), /*repeat*/ true);
+    EXPECT_EQ(delegate.mode(), AppDelegate::Mode::appWindow) << "a repeat is no new press";
+    QTest::simulateEvent(window, true, Qt::Key_P, combination, QString(), false);
+    EXPECT_EQ(delegate.mode(), AppDelegate::Mode::statusBar);
+}
+
 // When the splash window was shown and hidden, seen from outside the controller.
 class SplashTimes : public QObject
 {

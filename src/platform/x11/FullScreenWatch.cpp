@@ -46,8 +46,9 @@ QRect primaryScreenDevicePixels()
                  QSize(int(logical.width() * ratio), int(logical.height() * ratio)));
 }
 
-// Selects or deselects property changes of another client's window, leaving the rest of our
-// own mask as it is. Errors (the window may be gone already) are dropped, not reported.
+// Selects or deselects property and structure changes of another client's window, leaving the
+// rest of our own mask as it is. Errors (the window may be gone already) are dropped, not
+// reported.
 void selectPropertyChanges(xcb_connection_t* c, xcb_window_t window, std::uint32_t mask)
 {
     const xcb_void_cookie_t cookie = xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask);
@@ -118,13 +119,24 @@ void FullScreenWatch::followActiveWindow()
     if (active != 0) {
         ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, active), nullptr), &std::free);
-        // Our own windows already select property changes, and their masks stay Qt's.
+        // Our own windows already select property changes, and their masks stay Qt's. Structure
+        // changes tell when the window is destroyed: some window managers leave
+        // _NET_ACTIVE_WINDOW naming a window that was closed.
         if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
-            selectPropertyChanges(c, active, XCB_EVENT_MASK_PROPERTY_CHANGE);
+            selectPropertyChanges(c, active, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
             m_addedMask = true;
         }
     }
     xcb_flush(c);
+}
+
+bool FullScreenWatch::isFollowedWindowDestroyed(const QByteArray& eventType, const void* message) const
+{
+    if (m_followed == 0 || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    return (event->response_type & 0x7f) == XCB_DESTROY_NOTIFY &&
+           reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == m_followed;
 }
 
 void FullScreenWatch::check()
@@ -139,6 +151,10 @@ void FullScreenWatch::check()
 
 bool FullScreenWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
+    if (isFollowedWindowDestroyed(eventType, message)) {
+        check();
+        return false;
+    }
     const xcb_property_notify_event_t* property = propertyNotify(eventType, message);
     if (!property)
         return false;

@@ -1,8 +1,9 @@
 #pragma once
 
 // Tells when the active window (_NET_ACTIVE_WINDOW) on the primary screen turns full screen
-// (_NET_WM_STATE_FULLSCREEN) or stops being so, also by another window becoming active. Follows
-// property changes on the root window and on the active window, on the main thread.
+// (_NET_WM_STATE_FULLSCREEN) or stops being so, also by another window becoming active or by the
+// window being closed. Follows property changes on the root window and property and structure
+// changes on the active window, on the main thread.
 
 #include <QAbstractNativeEventFilter>
 #include <QRect>
@@ -35,6 +36,7 @@ public:
 private:
     void followActiveWindow();
     void check();
+    bool isFollowedWindowDestroyed(const QByteArray& eventType, const void* message) const;
 
     std::function<void()> m_onChange;
     xcb_window_t m_root = 0;

@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::uint32_t keysymNumLock = 0xff7f; // XK_Num_Lock
 constexpr std::uint16_t coreModifierBits = 0xff;
+// How much longer than the repeat delay a held key may go without a repeat.
+constexpr std::uint32_t repeatSlackMs = 500;
 
 struct KeySymbols
 {
@@ -96,8 +98,11 @@ bool KeyGrab::grab()
     m_root = rootWindow();
     if (!m_connection || !m_root)
         return false;
-    if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id); xkb && xkb->present)
+    if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
+        xkb && xkb->present) {
         m_xkbFirstEvent = xkb->first_event;
+        readRepeatDelay();
+    }
     KeySymbols symbols(m_connection);
     if (!grabKeys(symbols.keycodes(m_keysym), numLockMask(m_connection, symbols)))
         return false;
@@ -138,8 +143,21 @@ bool KeyGrab::grabKeys(std::vector<xcb_keycode_t> keycodes, std::uint16_t numLoc
     return true;
 }
 
+// Auto-repeat comes as a release and a press at the same server time: Qt's own key handling
+// tells repeats so, and the connection is Qt's, so detectable auto-repeat is left off. A held
+// key that goes past the repeat delay without a repeat is taken as released.
+void KeyGrab::readRepeatDelay()
+{
+    std::unique_ptr<xcb_xkb_get_controls_reply_t, decltype(&std::free)> controls(
+        xcb_xkb_get_controls_reply(m_connection, xcb_xkb_get_controls(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr),
+        &std::free);
+    if (controls)
+        m_held.setStaleAfter(std::max<std::uint32_t>(controls->repeatDelay, controls->repeatInterval) + repeatSlackMs);
+}
+
 void KeyGrab::ungrabKeys()
 {
+    m_held.reset();
     if (!m_active || !m_connection)
         return;
     m_active = false;
@@ -178,14 +196,16 @@ void KeyGrab::regrab()
     grabKeys(std::move(keycodes), numLock);
 }
 
+bool KeyGrab::isOurKey(const void* keyEvent) const
+{
+    const auto* key = static_cast<const xcb_key_press_event_t*>(keyEvent);
+    return key->root == m_root && std::find(m_keycodes.begin(), m_keycodes.end(), key->detail) != m_keycodes.end();
+}
+
 bool KeyGrab::matches(const void* keyEvent) const
 {
     const auto* key = static_cast<const xcb_key_press_event_t*>(keyEvent);
-    if (key->root != m_root || key->event != m_root)
-        return false;
-    if (std::find(m_keycodes.begin(), m_keycodes.end(), key->detail) == m_keycodes.end())
-        return false;
-    return (key->state & coreModifierBits & ~m_lockMask) == m_modifiers;
+    return isOurKey(keyEvent) && key->event == m_root && (key->state & coreModifierBits & ~m_lockMask) == m_modifiers;
 }
 
 bool KeyGrab::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -195,14 +215,23 @@ bool KeyGrab::nativeEventFilter(const QByteArray& eventType, void* message, qint
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const std::uint8_t type = event->response_type & 0x7f;
     switch (type) {
-    case XCB_KEY_PRESS:
+    case XCB_KEY_PRESS: {
         if (!m_active || !matches(event))
             return false;
-        if (m_onPress)
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        if (m_held.press(key->detail, key->time) && m_onPress)
             m_onPress();
         return true;
-    case XCB_KEY_RELEASE:
-        return m_active && matches(event);
+    }
+    case XCB_KEY_RELEASE: {
+        // The modifiers may be let go first, and a pop-up of ours may hold the keyboard by then.
+        if (!m_active || !isOurKey(event))
+            return false;
+        const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
+        const bool held = m_held.isHeld();
+        m_held.release(key->detail, key->time);
+        return held && matches(event);
+    }
     case XCB_MAPPING_NOTIFY: {
         const auto* mapping = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
         if (mapping->request == XCB_MAPPING_KEYBOARD || mapping->request == XCB_MAPPING_MODIFIER)

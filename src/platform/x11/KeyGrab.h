@@ -4,6 +4,9 @@
 // connection. Also grabbed with the NumLock and CapsLock variants, so the lock keys do not
 // matter. Every grab is checked: when another client holds any variant, all are released and
 // the grab stays inactive. The grab follows keyboard mapping changes and ends on destruction.
+// Holding the key calls the handler once: auto-repeat's presses are dropped.
+
+#include "platform/x11/HeldKey.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -37,6 +40,8 @@ private:
     void scheduleRegrab();
     void regrab();
     bool matches(const void* keyEvent) const;
+    bool isOurKey(const void* keyEvent) const;
+    void readRepeatDelay();
 
     std::uint32_t m_keysym;
     std::uint16_t m_modifiers;
@@ -51,6 +56,7 @@ private:
     bool m_wanted = false; // grab() succeeded: mapping changes re-grab, also after a time without the key
     bool m_active = false;
     bool m_regrabPending = false;
+    HeldKey m_held;
     QObject m_context; // receiver of the deferred re-grab; destroyed with the grab
 };
 

@@ -32,13 +32,27 @@ std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, 
     return result;
 }
 
-bool isMapped(xcb_connection_t* c, xcb_window_t window)
+// Where a window stands with the window manager, which decides how its state is changed: a
+// withdrawn window by its properties, which the window manager reads when it takes the window
+// on; a managed one only by client messages, since the window manager keeps its own state and
+// rewrites the properties from it. In between, when the map is asked for but not yet handled,
+// both: the window manager reads the properties and then gets the messages, in that order.
+enum class Phase { withdrawn, mapping, managed };
+
+Phase phaseOf(xcb_connection_t* c, xcb_window_t window, bool mapRequested)
 {
-    xcb_get_window_attributes_reply_t* reply =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-    const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+    constexpr std::uint32_t normalState = 1;
+    constexpr std::uint32_t iconicState = 3;
+    const xcb_atom_t wmState = atom("WM_STATE");
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 1), nullptr);
+    std::optional<std::uint32_t> state;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        state = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
     std::free(reply);
-    return mapped;
+    if (state == normalState || state == iconicState)
+        return Phase::managed;
+    return mapRequested ? Phase::mapping : Phase::withdrawn;
 }
 
 void sendToWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
@@ -119,23 +133,27 @@ public:
         const auto window = xcb_window_t(handle->winId());
         if (!window)
             return;
-        const bool mapped = isMapped(c, window);
+        // Qt asks for the map right after the widget's Show event, so a Show sees a withdrawn window.
+        const Phase phase = phaseOf(c, window, handle->isVisible());
         const xcb_atom_t netWmState = atom("_NET_WM_STATE");
         if (sticky) {
             const xcb_atom_t desktop = atom("_NET_WM_DESKTOP");
-            applyState(c, window, mapped, netWmState, atom("_NET_WM_STATE_STICKY"), *sticky);
-            if (mapped) {
+            applyState(c, window, phase, netWmState, atom("_NET_WM_STATE_STICKY"), *sticky);
+            if (phase != Phase::managed) {
+                if (*sticky)
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1,
+                                        &allDesktops);
+                else if (cardinal(c, window, desktop) == allDesktops)
+                    xcb_delete_property(c, window, desktop);
+            }
+            if (phase != Phase::withdrawn) {
                 const std::uint32_t target =
                     *sticky ? allDesktops : cardinal(c, rootWindow(), atom("_NET_CURRENT_DESKTOP")).value_or(0);
                 sendToWindowManager(c, window, desktop, target, sourceApplication, 0, 0);
-            } else if (*sticky) {
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
-            } else if (cardinal(c, window, desktop) == allDesktops) {
-                xcb_delete_property(c, window, desktop);
             }
         }
         if (skipTaskbar)
-            applyState(c, window, mapped, netWmState, atom("_NET_WM_STATE_SKIP_TASKBAR"), *skipTaskbar);
+            applyState(c, window, phase, netWmState, atom("_NET_WM_STATE_SKIP_TASKBAR"), *skipTaskbar);
         xcb_flush(c);
     }
 
@@ -154,13 +172,13 @@ protected:
     }
 
 private:
-    static void applyState(xcb_connection_t* c, xcb_window_t window, bool mapped, xcb_atom_t netWmState,
+    static void applyState(xcb_connection_t* c, xcb_window_t window, Phase phase, xcb_atom_t netWmState,
                            xcb_atom_t state, bool on)
     {
-        if (mapped)
-            sendToWindowManager(c, window, netWmState, on ? stateAdd : stateRemove, state, 0, sourceApplication);
-        else
+        if (phase != Phase::managed)
             setStateProperty(c, window, netWmState, state, on);
+        if (phase != Phase::withdrawn)
+            sendToWindowManager(c, window, netWmState, on ? stateAdd : stateRemove, state, 0, sourceApplication);
     }
 
     QWidget* m_widget;

@@ -1,36 +1,60 @@
-# A real desktop for end-to-end tests: Xvfb, icewm with its taskbar (and tray) at the top,
-# optionally a compositing manager. Source this file, then:
-#   desktop_start [--compositor] [--size WxH] [--nested]
-#                                               starts it, exports DISPLAY, waits for the work area;
-#                                               --nested runs the desktop in Xephyr inside the Xvfb,
-#                                               where `xrandr -s WxH` resizes the screen
+# A real desktop for end-to-end tests: Xvfb, a window manager with a panel (and tray) at the
+# top, optionally a compositing manager. Source this file, then:
+#   desktop_start [--wm NAME] [--compositor] [--size WxH] [--nested]
+#                                               starts it, exports DISPLAY, waits for the work area
+#                                               and the tray; --nested runs the desktop in Xephyr
+#                                               inside the Xvfb, where `xrandr -s WxH` resizes the
+#                                               screen; NAME is one of
+#                                                 icewm    icewm and its taskbar (the default,
+#                                                          or what KELVO_DESKTOP names)
+#                                                 openbox  openbox with a tint2 panel (XEmbed tray)
+#                                                 xfce     xfwm4 with an xfce4-panel whose tray takes
+#                                                          StatusNotifierItems over the session bus
+#                                               that it starts and exports
 #   desktop_screenshot FILE.png                 saves the whole screen
 #   desktop_workarea                            prints "x y w h" of _NET_WORKAREA (first desktop)
 #   desktop_compositor_start / _stop            starts or stops xcompmgr
 #   desktop_stop                                ends everything started here (also runs on EXIT)
-# Every call uses its own server (-displayfd), so tests can run side by side.
+# DESKTOP_WM names the running desktop; XDG_RUNTIME_DIR is a fresh one of its own. Every call
+# uses its own server (-displayfd), so tests can run side by side; the window manager and panel
+# get a HOME and configuration of their own.
 
 DESKTOP_DIR=""
 DESKTOP_PIDS=()
 DESKTOP_COMPOSITOR_PID=""
+DESKTOP_WM=""
 
+# Where screenshots go; a test run on another desktop than icewm (KELVO_DESKTOP) keeps its own
+# folder, so that the runs can go side by side.
 desktop_artifacts() {
     local dir=${KELVO_ARTIFACTS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/artifacts}
+    case "${KELVO_DESKTOP:-icewm}" in
+        icewm) ;;
+        *) dir=$dir/${KELVO_DESKTOP} ;;
+    esac
     mkdir -p "$dir"
     printf '%s\n' "$dir"
 }
 
 desktop_start() {
-    local compositor=0 size=1440x900 nested=0
+    local compositor=0 size=1440x900 nested=0 wm=${KELVO_DESKTOP:-icewm}
     while [ $# -gt 0 ]; do
         case "$1" in
             --compositor) compositor=1 ;;
             --size) size=$2; shift ;;
+            --wm) wm=$2; shift ;;
             --nested) nested=1 ;;
+            *) echo "desktop: unknown option $1" >&2; return 1 ;;
         esac
         shift
     done
+    case "$wm" in
+        icewm | openbox | xfce) ;;
+        *) echo "desktop: unknown window manager '$wm' (icewm, openbox, xfce)" >&2; return 1 ;;
+    esac
     DESKTOP_DIR=$(mktemp -d /tmp/kelvo-desktop.XXXXXX)
+    DESKTOP_WM=$wm
+    export DESKTOP_WM
     trap desktop_stop EXIT
 
     local fifo=$DESKTOP_DIR/displayfd
@@ -60,6 +84,66 @@ desktop_start() {
     # A plain, non-black desktop, so that a black band would show.
     xsetroot -solid '#5b7fa6' 2>/dev/null || true
 
+    mkdir -p "$DESKTOP_DIR/home" "$DESKTOP_DIR/config" "$DESKTOP_DIR/cache" "$DESKTOP_DIR/data"
+    export XDG_RUNTIME_DIR=$DESKTOP_DIR/runtime
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    desktop_env
+    "desktop_start_$wm" || return 1
+
+    local i
+    for i in $(seq 1 300); do
+        if xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, [1-9]'; then
+            break
+        fi
+        sleep 0.05
+    done
+    if ! xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, [1-9]'; then
+        echo "desktop: $wm did not publish a work area below its panel" >&2
+        cat "$DESKTOP_DIR"/*.log >&2
+        return 1
+    fi
+    # The tray comes up with the panel: it owns the system-tray selection of screen 0.
+    for i in $(seq 1 200); do
+        desktop_has_tray && break
+        sleep 0.05
+    done
+    if ! desktop_has_tray; then
+        echo "desktop: $wm's panel has no tray" >&2
+        cat "$DESKTOP_DIR"/*.log >&2
+        return 1
+    fi
+    if [ "$compositor" = 1 ]; then desktop_compositor_start; fi
+    return 0
+}
+
+# A tray is up when the system-tray selection of screen 0 has an owner (XEmbed) or, on a session
+# bus, a StatusNotifierItem watcher is registered.
+desktop_has_tray() {
+    if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+        / org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null | grep -q true; then
+        return 0
+    fi
+    python3 - <<'PY' 2>/dev/null
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+PY
+}
+
+# The window manager and panel run with a HOME and XDG folders of their own (a command prefix,
+# not a function, so that $! is the started program's PID), without the accessibility bus.
+desktop_env() {
+    DESKTOP_ENV=(env HOME="$DESKTOP_DIR/home" XDG_CONFIG_HOME="$DESKTOP_DIR/config"
+        XDG_CACHE_HOME="$DESKTOP_DIR/cache" XDG_DATA_HOME="$DESKTOP_DIR/data" NO_AT_BRIDGE=1)
+}
+
+desktop_start_icewm() {
     mkdir -p "$DESKTOP_DIR/icewm"
     cat >"$DESKTOP_DIR/icewm/preferences" <<'PREFS'
 TaskBarAtTop=1
@@ -79,26 +163,120 @@ PREFS
     : >"$DESKTOP_DIR/icewm/startup"
     ICEWM_PRIVCFG=$DESKTOP_DIR/icewm icewm >"$DESKTOP_DIR/icewm.log" 2>&1 &
     DESKTOP_PIDS+=($!)
+}
 
+# tint2 at the top, 30 px, with a strut, a task list, the tray and a clock; its dark default look.
+desktop_start_openbox() {
+    "${DESKTOP_ENV[@]}" openbox >"$DESKTOP_DIR/openbox.log" 2>&1 &
+    DESKTOP_PIDS+=($!)
     local i
     for i in $(seq 1 200); do
-        if xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, [1-9]'; then
-            break
-        fi
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.05
     done
-    if ! xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, [1-9]'; then
-        echo "desktop: icewm did not publish a work area below its taskbar" >&2
-        cat "$DESKTOP_DIR/icewm.log" >&2
-        return 1
-    fi
-    # The tray (icewm's SystemTray) comes up with the taskbar.
-    for i in $(seq 1 100); do
-        xwininfo -root -tree 2>/dev/null | grep -q '"SystemTray"' && break
+    cat >"$DESKTOP_DIR/tint2rc" <<'RC'
+rounded = 0
+border_width = 0
+background_color = #000000 60
+border_color = #000000 30
+rounded = 4
+border_width = 1
+background_color = #777777 20
+border_color = #777777 30
+rounded = 4
+border_width = 1
+background_color = #777777 20
+border_color = #ffffff 40
+panel_items = TSC
+panel_size = 100% 30
+panel_margin = 0 0
+panel_padding = 2 0 2
+panel_background_id = 1
+panel_position = top center horizontal
+panel_layer = top
+panel_monitor = all
+strut_policy = follow_size
+panel_window_name = tint2
+disable_transparency = 1
+taskbar_mode = single_desktop
+taskbar_padding = 0 0 2
+taskbar_name = 0
+task_text = 1
+task_icon = 1
+task_maximum_size = 150 35
+task_padding = 2 2 4
+task_font_color = #ffffff 100
+task_background_id = 2
+task_active_background_id = 3
+task_iconified_background_id = 2
+systray_padding = 0 4 2
+systray_sort = ascending
+systray_icon_size = 24
+systray_monitor = 1
+time1_format = %H:%M
+clock_font_color = #ffffff 100
+clock_padding = 2 0
+RC
+    "${DESKTOP_ENV[@]}" tint2 -c "$DESKTOP_DIR/tint2rc" >"$DESKTOP_DIR/tint2.log" 2>&1 &
+    DESKTOP_PIDS+=($!)
+}
+
+# xfwm4 and one 31 px xfce4-panel at the top (task list and tray; no clock, so that screenshots
+# compare) on a session bus of their own, exported for the program: the tray hosts
+# StatusNotifierItems (and XEmbed icons).
+desktop_start_xfce() {
+    local channel=$DESKTOP_DIR/config/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$channel"
+    cat >"$channel/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="31"/>
+      <property name="icon-size" type="uint" value="16"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+        <value type="int" value="3"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="tasklist"/>
+    <property name="plugin-2" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-3" type="string" value="systray">
+      <property name="square-icons" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+XML
+    local bus=$DESKTOP_DIR/bus
+    "${DESKTOP_ENV[@]}" dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" \
+        >"$DESKTOP_DIR/dbus.log" 2>&1 &
+    DESKTOP_PIDS+=($!)
+    local i
+    for i in $(seq 1 200); do
+        [ -S "$bus" ] && break
         sleep 0.05
     done
-    if [ "$compositor" = 1 ]; then desktop_compositor_start; fi
-    return 0
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
+    DESKTOP_BUS=$bus
+    "${DESKTOP_ENV[@]}" xfwm4 --compositor=off >"$DESKTOP_DIR/xfwm4.log" 2>&1 &
+    DESKTOP_PIDS+=($!)
+    for i in $(seq 1 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+    "${DESKTOP_ENV[@]}" xfce4-panel --disable-wm-check >"$DESKTOP_DIR/xfce4-panel.log" 2>&1 &
+    DESKTOP_PIDS+=($!)
 }
 
 desktop_workarea() {
@@ -138,6 +316,9 @@ desktop_stop() {
         wait "$pid" 2>/dev/null || true
     done
     DESKTOP_PIDS=()
+    if [ -n "${DESKTOP_BUS:-}" ]; then
+        unset DBUS_SESSION_BUS_ADDRESS DESKTOP_BUS
+    fi
     if [ -n "$DESKTOP_DIR" ]; then rm -rf "$DESKTOP_DIR"; fi
     DESKTOP_DIR=""
     return 0

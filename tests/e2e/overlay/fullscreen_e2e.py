@@ -75,6 +75,13 @@ def scenario(app):
     before = counts(app)
     activate(video_id)
     expect(app, desk, before, HIDDEN, False, "strip hidden when the full-screen window is active again")
+    # Minimised, it covers nothing (some window managers keep naming it the active window).
+    before = counts(app)
+    e2e.run("xdotool", "windowminimize", "--sync", video_id, check_rc=False)
+    expect(app, desk, before, FRONT, True, "strip back while the full-screen window is minimised")
+    before = counts(app)
+    activate(video_id)
+    expect(app, desk, before, HIDDEN, False, "strip hidden when the full-screen window is back")
     for process in (video, editor):
         process.terminate()
         process.wait()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Full-screen windows over the strip, on icewm: fullscreen_e2e.sh PATH/TO/kelvostatus
+# Full-screen windows over the strip, on icewm (or the desktop KELVO_DESKTOP names):
+#   fullscreen_e2e.sh PATH/TO/kelvostatus
 set -euo pipefail
 source "$(dirname "$0")/../lib/desktop.sh"
 desktop_start
