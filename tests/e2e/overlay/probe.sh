@@ -69,10 +69,11 @@ override_redirect() { xwininfo -id "$(last window)" | awk '/Override Redirect St
 pixel() { convert "$3" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
 # The colours of a rectangle of a screenshot, one per line: colours FILE WxH+X+Y.
 colours() { convert "$1" -crop "$2" +repage -unique-colors txt:- | awk 'NR>1{print $3}'; }
-# Waits until the probe's tool tip answer holds the text.
+# Waits until the probe's tool tip answer holds the text. Generous: an absolute move far from
+# the strip is read once a second, and the tip follows after its delay; a busy machine adds more.
 tooltip_shows() {
     local i
-    for i in $(seq 1 100); do
+    for i in $(seq 1 300); do
         ask tooltip
         last tooltip | grep -qF -- "$1" && return 0
         sleep 0.05

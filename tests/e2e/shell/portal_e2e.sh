@@ -73,7 +73,7 @@ expect_one_switch granted "the grab alone" xdotool key --clearmodifiers ctrl+alt
 
 session --grant-later later
 for _ in $(seq 1 200); do [ "$(portal_lines later)" -ge 1 ] && break; sleep 0.05; done
-sed -e 's/^\[KelvoStatus\] [^ ]* //' "$APP_DIR/later.log" | grep -qx 'GlobalShortcuts portal: no binding granted; the hot key works through the key grab and kelvostatus --toggle' ||
+sed -e 's/^\[KelvoStatus\] [^ ]* //' "$APP_DIR/later.log" | grep -x >/dev/null 'GlobalShortcuts portal: no binding granted; the hot key works through the key grab and kelvostatus --toggle' ||
     fail "an empty grant was not logged as such"
 portal Grant
 wait_count later "$BOUND" 1 || fail "a binding granted later was not logged"
@@ -81,7 +81,7 @@ expect_one_switch later "Activated after a later grant" portal Activate
 
 session --refuse refused
 for _ in $(seq 1 200); do [ "$(portal_lines refused)" -ge 1 ] && break; sleep 0.05; done
-sed -e 's/^\[KelvoStatus\] [^ ]* //' "$APP_DIR/refused.log" | grep -qx 'GlobalShortcuts portal: binding refused (org.freedesktop.portal.Error.NotAllowed); the hot key works through the key grab and kelvostatus --toggle' ||
+sed -e 's/^\[KelvoStatus\] [^ ]* //' "$APP_DIR/refused.log" | grep -x >/dev/null 'GlobalShortcuts portal: binding refused (org.freedesktop.portal.Error.NotAllowed); the hot key works through the key grab and kelvostatus --toggle' ||
     fail "a refused binding was not logged as such"
 [ "$(portal_lines refused)" -eq 1 ] || fail "not one portal line for a refusal"
 

@@ -95,8 +95,10 @@ wait_count wayland "$TO_APP_WINDOW" 1 || fail "the Wayland-only start did not fi
 expect_one_switch wayland "--toggle, Wayland only" "${AS_USER[@]}" "$PROGRAM" --toggle
 expect_one_switch wayland "--toggle back, Wayland only" "${AS_USER[@]}" "$PROGRAM" --toggle
 kill -0 "$wayland_pid" 2>/dev/null || fail "the Wayland-only program ended"
-for _ in $(seq 1 600); do sway_msg -t get_tree | grep -q '"app_id": "org.kelvostatus.KelvoStatus"' && break; sleep 0.05; done
-sway_msg -t get_tree | grep -q '"app_id": "org.kelvostatus.KelvoStatus"' || fail "no native Wayland window of the program"
+# The whole tree first: with pipefail, grep -q leaving early would fail the pipe.
+native_window_shown() { local tree; tree=$(sway_msg -t get_tree) && grep -q '"app_id": "org.kelvostatus.KelvoStatus"' <<<"$tree"; }
+for _ in $(seq 1 600); do native_window_shown && break; sleep 0.05; done
+native_window_shown || fail "no native Wayland window of the program"
 sway_screenshot "$artifacts/sway-wayland-only.png"
 kill "$wayland_pid" 2>/dev/null
 wait "$wayland_pid" 2>/dev/null
