@@ -206,8 +206,10 @@ void OverlayWindowController::applyFrame(const PlacementRect& frame)
                         int(std::lround(qt.height)));
     // The panel's bottom edge in device pixels: the toolkit's work area is rounded to logical ones.
     const std::optional<QRect> workArea = x11::workArea();
+    const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect device = x11::deviceFrame(QRectF(qt.x, qt.y, qt.width, qt.height), m_window->devicePixelRatioF(),
-                                          workArea ? std::optional<int>(workArea->y()) : std::nullopt);
+                                          workArea ? std::optional<int>(workArea->y()) : std::nullopt,
+                                          screen ? QPointF(screen->geometry().topLeft()) : QPointF());
     m_window->place(logical, device);
     m_window->update();
 }

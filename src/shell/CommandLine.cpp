@@ -5,7 +5,8 @@ namespace kelvo {
 CommandLine::Parsed CommandLine::parse(const std::vector<std::string_view>& args)
 {
     Parsed parsed;
-    for (std::string_view arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (arg == "--help") {
             parsed.action = Action::help;
         } else if (arg == "--toggle") {
@@ -13,6 +14,10 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string_view>& args
                 parsed.action = Action::toggle;
         } else if (arg == "-reverse") {
             // Qt's own switch to a right-to-left layout, read by the application object.
+        } else if (arg == "-session" && i + 1 < args.size()) {
+            // The X11 session manager restarts the program with the session to restore, which
+            // the application object reads.
+            ++i;
         } else {
             // A control character in the echo could garble the terminal; the name is enough.
             std::string shown;

@@ -51,6 +51,31 @@ TEST(DevicePixelsTest, FrameTopMeetsTheWorkAreasDeviceTop)
         EXPECT_EQ(x11::deviceFrame(c.logical, c.ratio, c.workAreaTop), c.device) << c.name;
 }
 
+// The toolkit keeps a screen's top-left corner in device pixels: a primary screen right of a
+// 2560-pixel one starts at 2560 in both, and the strip on it is scaled from that corner.
+TEST(DevicePixelsTest, AScreenBesideAnotherIsScaledFromItsOwnCorner)
+{
+    EXPECT_EQ(x11::screenToDevicePixels(QRect(2560, 0, 1920, 1080), 2.0), QRect(2560, 0, 3840, 2160));
+    EXPECT_EQ(x11::screenToDevicePixels(QRect(1920, 0, 1280, 720), 1.5), QRect(1920, 0, 1920, 1080));
+
+    struct Case
+    {
+        const char* name;
+        QRectF logical;
+        double ratio;
+        std::optional<int> workAreaTop;
+        QPointF origin;
+        QRect device;
+    };
+    const Case cases[] = {
+        {"2x", QRectF(3160, 13, 720, 28), 2.0, 26, QPointF(2560, 0), QRect(3760, 26, 1440, 56)},
+        {"1.5x", QRectF(2240, 19, 640, 28), 1.5, 28, QPointF(1920, 0), QRect(2400, 28, 960, 42)},
+        {"screen below another", QRectF(0, 1093, 720, 28), 2.0, 1106, QPointF(0, 1080), QRect(0, 1106, 1440, 56)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(x11::deviceFrame(c.logical, c.ratio, c.workAreaTop, c.origin), c.device) << c.name;
+}
+
 TEST(DevicePixelsTest, WithoutAnX11ConnectionNothingIsApplied)
 {
     EXPECT_FALSE(x11::setInputShape(nullptr, {}));

@@ -24,6 +24,10 @@ TEST(CommandLine, OptionsAndTheirFaults)
         {{"--help", "--toggle"}, Action::help, ""},
         {{"-reverse"}, Action::run, ""}, // Qt's layout switch, left to the application object
         {{"-reverse", "--toggle"}, Action::toggle, ""},
+        // The session manager's restart command: Qt's option and its value.
+        {{"-session", "10d3f2a8c1_1734790000"}, Action::run, ""},
+        {{"-session", "--bogus"}, Action::run, ""},
+        {{"-session"}, Action::error, "kelvostatus: unknown option '-session'; see kelvostatus --help"},
         {{"-toggle"}, Action::error, "kelvostatus: unknown option '-toggle'; see kelvostatus --help"},
         {{"--Toggle"}, Action::error, "kelvostatus: unknown option '--Toggle'; see kelvostatus --help"},
         {{"-h"}, Action::error, "kelvostatus: unknown option '-h'; see kelvostatus --help"},

@@ -29,12 +29,22 @@ std::vector<QRect> toDevicePixels(const std::vector<QRect>& logical, double devi
     return device;
 }
 
-QRect deviceFrame(const QRectF& logical, double devicePixelRatio, std::optional<int> workAreaTop)
+QRect screenToDevicePixels(const QRect& logicalScreen, double devicePixelRatio)
 {
-    const int left = rounded(logical.x() * devicePixelRatio);
-    const int right = rounded((logical.x() + logical.width()) * devicePixelRatio);
-    int top = rounded(logical.y() * devicePixelRatio);
-    if (workAreaTop && std::abs(*workAreaTop / devicePixelRatio - logical.y()) < 1.0)
+    return QRect(logicalScreen.topLeft(), QSize(rounded(logicalScreen.width() * devicePixelRatio),
+                                                rounded(logicalScreen.height() * devicePixelRatio)));
+}
+
+QRect deviceFrame(const QRectF& logical, double devicePixelRatio, std::optional<int> workAreaTop, QPointF screenOrigin)
+{
+    const auto deviceX = [&](double x) {
+        return rounded(screenOrigin.x() + (x - screenOrigin.x()) * devicePixelRatio);
+    };
+    const int left = deviceX(logical.x());
+    const int right = deviceX(logical.x() + logical.width());
+    int top = rounded(screenOrigin.y() + (logical.y() - screenOrigin.y()) * devicePixelRatio);
+    if (workAreaTop &&
+        std::abs(screenOrigin.y() + (*workAreaTop - screenOrigin.y()) / devicePixelRatio - logical.y()) < 1.0)
         top = *workAreaTop;
     return QRect(left, top, right - left, rounded(logical.height() * devicePixelRatio));
 }

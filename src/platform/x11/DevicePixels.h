@@ -17,9 +17,15 @@ namespace kelvo::x11 {
 QRect toDevicePixels(const QRect& logical, double devicePixelRatio);
 std::vector<QRect> toDevicePixels(const std::vector<QRect>& logical, double devicePixelRatio);
 
-// A window frame in device pixels. Its top is the work area's own top row when the logical
-// top stands for that edge (the toolkit hands the work area over in whole logical pixels, so
-// the logical top may lie up to one logical pixel off it); otherwise the rounded logical top.
-QRect deviceFrame(const QRectF& logical, double devicePixelRatio, std::optional<int> workAreaTop);
+// A screen in device pixels. The toolkit keeps each screen's top-left corner where it is in
+// device pixels and scales only the size, and the positions on the screen from that corner.
+QRect screenToDevicePixels(const QRect& logicalScreen, double devicePixelRatio);
+
+// A window frame in device pixels, on the screen whose top-left corner is screenOrigin. Its top
+// is the work area's own top row when the logical top stands for that edge (the toolkit hands
+// the work area over in whole logical pixels, so the logical top may lie up to one logical pixel
+// off it); otherwise the rounded logical top.
+QRect deviceFrame(const QRectF& logical, double devicePixelRatio, std::optional<int> workAreaTop,
+                  QPointF screenOrigin = {});
 
 } // namespace kelvo::x11

@@ -1,5 +1,6 @@
 #include "platform/x11/FullScreenWatch.h"
 
+#include "platform/x11/DevicePixels.h"
 #include "platform/x11/XcbConnection.h"
 
 #include <QCoreApplication>
@@ -40,10 +41,7 @@ QRect primaryScreenDevicePixels()
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
-    const QRect logical = screen->geometry();
-    const double ratio = screen->devicePixelRatio();
-    return QRect(QPoint(int(logical.x() * ratio), int(logical.y() * ratio)),
-                 QSize(int(logical.width() * ratio), int(logical.height() * ratio)));
+    return screenToDevicePixels(screen->geometry(), screen->devicePixelRatio());
 }
 
 // Selects or deselects property and structure changes of another client's window, leaving the
