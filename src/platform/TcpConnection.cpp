@@ -97,7 +97,11 @@ public:
         if (lookUp(host, port, AF_UNSPEC, AI_NUMERICHOST, callback) != EAI_NONAME)
             return;
         if (isLocalhost(host)) {
-            m_lookups.run([host, port, callback = std::move(callback)] { lookUp(host, port, AF_UNSPEC, 0, callback); });
+            // Without the root's dot: /etc/hosts has no entry for "localhost.".
+            std::string name = host.ends_with('.') ? host.substr(0, host.size() - 1) : host;
+            m_lookups.run([name = std::move(name), port, callback = std::move(callback)] {
+                lookUp(name, port, AF_UNSPEC, 0, callback);
+            });
             return;
         }
         // AAAA lookups have threads of their own: a name server that never answers them holds
