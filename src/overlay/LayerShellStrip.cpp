@@ -274,7 +274,7 @@ void LayerShellStrip::frame()
 void LayerShellStrip::renderDamage()
 {
     QImage& canvas = m_surface->canvas();
-    const QRegion region = m_damage & QRegion(canvas.rect());
+    const QRegion region = m_damage & QRegion(m_surface->rect());
     if (region.isEmpty())
         return;
     // Layouts settle before anything is drawn.
@@ -283,7 +283,7 @@ void LayerShellStrip::renderDamage()
     QPainter painter(&canvas);
     painter.setClipRegion(region);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.fillRect(canvas.rect(), Qt::transparent);
+    painter.fillRect(m_surface->rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // render() puts the region's top-left corner at the offset given.
     m_canvas->render(&painter, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
@@ -297,14 +297,15 @@ void LayerShellStrip::copyMarquee()
 {
     MarqueeView* marquee = m_statusView->marquee();
     marquee->advance();
+    const int scale = m_surface->scale();
     if (m_marqueeStripDirty) {
-        m_marqueeStrip = marquee->renderStrip(1.0);
+        m_marqueeStrip = marquee->renderStrip(scale);
         m_marqueeStripDirty = false;
         m_lastMarqueeOffset = QPoint(-1, -1);
     }
     if (m_marqueeStrip.isNull())
         return;
-    const auto offset = marquee->stripOffset(1.0, m_marqueeStrip.width());
+    const auto offset = marquee->stripOffset(scale, m_marqueeStrip.width());
     if (!offset) {
         // No picture of this position: the view paints it.
         m_damage += QRect(marquee->mapTo(m_canvas, QPoint(0, 0)), marquee->size());
@@ -318,13 +319,15 @@ void LayerShellStrip::copyMarquee()
     }
     m_lastMarqueeOffset = *offset;
     QImage& canvas = m_surface->canvas();
-    const QRect target = QRect(marquee->mapTo(m_canvas, QPoint(0, 0)), marquee->size()).intersected(canvas.rect());
+    const QRect target = QRect(marquee->mapTo(m_canvas, QPoint(0, 0)), marquee->size()).intersected(m_surface->rect());
+    // The strip is drawn in buffer pixels.
+    const QRect pixels(target.topLeft() * scale, target.size() * scale);
     const int rowHeight = m_marqueeStrip.height() / MarqueeView::blitPhases;
-    const int rows = std::min(target.height(), rowHeight);
-    const std::size_t bytes = std::size_t(std::min(target.width(), m_marqueeStrip.width() - offset->x())) * 4;
+    const int rows = std::min(pixels.height(), rowHeight);
+    const std::size_t bytes = std::size_t(std::min(pixels.width(), m_marqueeStrip.width() - offset->x())) * 4;
     for (int row = 0; row < rows; ++row) {
         const uchar* from = m_marqueeStrip.constScanLine(offset->y() + row) + std::size_t(offset->x()) * 4;
-        std::memcpy(canvas.scanLine(target.y() + row) + std::size_t(target.x()) * 4, from, bytes);
+        std::memcpy(canvas.scanLine(pixels.y() + row) + std::size_t(pixels.x()) * 4, from, bytes);
     }
     m_damage += target;
 }

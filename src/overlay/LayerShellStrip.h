@@ -3,9 +3,10 @@
 // The strip as a layer surface of the compositor (wlroots compositors, KWin): on the top
 // layer, anchored to the top and both sides, 28 high, below the panels' exclusive zones, on
 // every workspace and under full-screen windows. The overlay's widgets stay what they are and
-// are rendered into the surface's buffers; only what they repaint is sent, and the marquee
-// moves by copying from its pre-drawn strip once per frame the compositor asks for. Only the
-// button and the lamps take the pointer; everything else passes to what lies beneath.
+// are rendered into the surface's buffers at the output's scale; only what they repaint is
+// sent, and the marquee moves by copying from its pre-drawn strip once per frame the
+// compositor asks for. Only the button and the lamps take the pointer; everything else passes
+// to what lies beneath.
 
 #include "overlay/OverlayPlacement.h"
 

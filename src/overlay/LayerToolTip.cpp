@@ -60,7 +60,7 @@ void LayerToolTip::draw()
         return;
     canvas.fill(Qt::transparent);
     tipLabel(m_text)->render(&canvas);
-    m_surface->present(QRegion(canvas.rect()));
+    m_surface->present(QRegion(m_surface->rect()));
 }
 
 } // namespace kelvo

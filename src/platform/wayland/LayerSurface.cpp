@@ -7,12 +7,24 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
+
 namespace kelvo::wayland {
 
 namespace {
 
 // Two buffers are enough when the compositor releases one per frame; a third covers a slow one.
 constexpr std::size_t kMostBuffers = 3;
+
+QRegion toBuffer(const QRegion& region, int scale)
+{
+    if (scale == 1)
+        return region;
+    QRegion result;
+    for (const QRect& r : region)
+        result += QRect(r.topLeft() * scale, r.size() * scale);
+    return result;
+}
 
 } // namespace
 
@@ -21,13 +33,17 @@ struct LayerSurfaceListeners
     static constexpr zwlr_layer_surface_v1_listener layerSurface = {&LayerSurface::handleConfigure,
                                                                     &LayerSurface::handleClosed};
     static constexpr wl_callback_listener frame = {&LayerSurface::handleFrameDone};
+    static constexpr wl_surface_listener surface = {&LayerSurface::handleEnter, &LayerSurface::handleLeave};
 };
 
 LayerSurface::LayerSurface(WaylandClient& client, const Options& options, Callbacks callbacks)
     : m_client(client), m_callbacks(std::move(callbacks))
 {
     m_surface = wl_compositor_create_surface(client.compositor());
-    wl_surface_set_user_data(m_surface, this);
+    wl_surface_add_listener(m_surface, &LayerSurfaceListeners::surface, this);
+    // Until the compositor says where it is: the output it will most likely go to.
+    m_scale = client.outputScale();
+    m_outputWatch = QObject::connect(&client, &WaylandClient::outputChanged, [this] { updateScale(); });
     m_layerSurface = zwlr_layer_shell_v1_get_layer_surface(client.layerShell(), m_surface, nullptr,
                                                            uint32_t(options.layer), options.nameSpace.c_str());
     zwlr_layer_surface_v1_add_listener(m_layerSurface, &LayerSurfaceListeners::layerSurface, this);
@@ -46,6 +62,7 @@ LayerSurface::LayerSurface(WaylandClient& client, const Options& options, Callba
 
 LayerSurface::~LayerSurface()
 {
+    QObject::disconnect(m_outputWatch);
     if (m_frame)
         wl_callback_destroy(m_frame);
     zwlr_layer_surface_v1_destroy(m_layerSurface);
@@ -58,7 +75,7 @@ LayerSurface* LayerSurface::fromSurface(wl_surface* surface)
 {
     if (!surface)
         return nullptr;
-    // Only our own surfaces live on this connection.
+    // Only our own surfaces live on this connection (the cursor's has no user data).
     return static_cast<LayerSurface*>(wl_surface_get_user_data(surface));
 }
 
@@ -92,10 +109,7 @@ void LayerSurface::handleConfigure(void* data, zwlr_layer_surface_v1* surface, u
     const QSize size{int(width), int(height)};
     if (!self->m_configured || size != self->m_size) {
         self->m_size = size;
-        self->m_buffers.clear();
-        self->m_canvas = size.isEmpty() ? QImage() : QImage(size, QImage::Format_ARGB32_Premultiplied);
-        if (!self->m_canvas.isNull())
-            self->m_canvas.fill(Qt::transparent);
+        self->makeCanvas();
     }
     self->m_configured = true;
     if (self->m_callbacks.configured)
@@ -118,6 +132,45 @@ void LayerSurface::handleFrameDone(void* data, wl_callback* callback, uint32_t)
         self->m_callbacks.frameDone();
 }
 
+void LayerSurface::makeCanvas()
+{
+    m_buffers.clear();
+    m_canvas = m_size.isEmpty() ? QImage() : QImage(m_size * m_scale, QImage::Format_ARGB32_Premultiplied);
+    if (m_canvas.isNull())
+        return;
+    m_canvas.setDevicePixelRatio(m_scale);
+    m_canvas.fill(Qt::transparent);
+}
+
+void LayerSurface::handleEnter(void* data, wl_surface*, wl_output* output)
+{
+    auto* self = static_cast<LayerSurface*>(data);
+    self->m_outputs.push_back(output);
+    self->updateScale();
+}
+
+void LayerSurface::handleLeave(void* data, wl_surface*, wl_output* output)
+{
+    auto* self = static_cast<LayerSurface*>(data);
+    std::erase(self->m_outputs, output);
+    self->updateScale();
+}
+
+void LayerSurface::updateScale()
+{
+    int scale = m_outputs.empty() ? m_client.outputScale() : 1;
+    for (const wl_output* output : m_outputs)
+        scale = std::max(scale, m_client.scaleOf(output));
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    if (!m_configured)
+        return;
+    makeCanvas();
+    if (m_callbacks.configured)
+        m_callbacks.configured(m_size);
+}
+
 ShmBuffer* LayerSurface::freeBuffer()
 {
     for (const auto& buffer : m_buffers) {
@@ -126,7 +179,7 @@ ShmBuffer* LayerSurface::freeBuffer()
     }
     if (m_buffers.size() >= kMostBuffers)
         return nullptr;
-    auto buffer = ShmBuffer::create(m_client.shm(), m_size);
+    auto buffer = ShmBuffer::create(m_client.shm(), m_canvas.size());
     if (!buffer)
         return nullptr;
     m_buffers.push_back(std::move(buffer));
@@ -137,14 +190,19 @@ bool LayerSurface::present(const QRegion& damage)
 {
     if (!m_configured || m_canvas.isNull() || !m_client.isConnected())
         return false;
+    const QRegion stale = toBuffer(damage, m_scale);
     for (const auto& buffer : m_buffers)
-        buffer->markStale(damage);
+        buffer->markStale(stale);
     ShmBuffer* buffer = freeBuffer();
     if (!buffer)
         return false;
     buffer->update(m_canvas);
+    if (m_bufferScale != m_scale) {
+        m_bufferScale = m_scale;
+        wl_surface_set_buffer_scale(m_surface, m_scale);
+    }
     wl_surface_attach(m_surface, buffer->buffer(), 0, 0);
-    // Surface and buffer coordinates are the same at the buffer scale 1 used here.
+    // Damage in surface coordinates; the buffer's scale maps it.
     for (const QRect& r : damage)
         wl_surface_damage(m_surface, r.x(), r.y(), r.width(), r.height());
     if (!m_frame) {

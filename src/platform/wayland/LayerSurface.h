@@ -3,9 +3,11 @@
 // One layer surface on our own Wayland connection: anchored, sized and placed by the
 // compositor, painted from a client-side image through shared-memory buffers. Only the
 // damaged parts are copied and announced; a frame callback says when to draw the next frame.
+// The image has the scale of the outputs it is on, so that HiDPI screens get it sharp.
 
 #include <QImage>
 #include <QMargins>
+#include <QMetaObject>
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
@@ -16,6 +18,7 @@
 #include <vector>
 
 struct wl_callback;
+struct wl_output;
 struct wl_surface;
 struct zwlr_layer_surface_v1;
 
@@ -54,7 +57,7 @@ public:
 
     struct Callbacks
     {
-        // The compositor's size for the surface; its content should follow.
+        // The compositor's size for the surface, or a new scale: its content should follow.
         std::function<void(QSize)> configured;
         std::function<void()> frameDone;
         std::function<void(const PointerEvent&)> pointer;
@@ -73,12 +76,17 @@ public:
 
     bool isConfigured() const { return m_configured; }
     QSize size() const { return m_size; }
+    QRect rect() const { return QRect(QPoint(0, 0), m_size); }
+    // Buffer pixels per surface pixel: the highest scale of the outputs it is on.
+    int scale() const { return m_scale; }
     void setMargins(const QMargins& margins);
     void setInputRegion(const std::vector<QRect>& rects);
 
-    // Draw into this, at the configured size, then present what changed.
+    // Draw into this, at the configured size and scale (its device pixel ratio), then present
+    // what changed.
     QImage& canvas() { return m_canvas; }
-    // Copies the damaged part into a free buffer and commits it with a frame callback.
+    // Copies the damaged part (surface coordinates) into a free buffer and commits it with a
+    // frame callback.
     bool present(const QRegion& damage);
     bool framePending() const { return m_frame != nullptr; }
 
@@ -88,7 +96,11 @@ private:
                                 uint32_t height);
     static void handleClosed(void* data, zwlr_layer_surface_v1* surface);
     static void handleFrameDone(void* data, wl_callback* callback, uint32_t time);
+    static void handleEnter(void* data, wl_surface* surface, wl_output* output);
+    static void handleLeave(void* data, wl_surface* surface, wl_output* output);
     ShmBuffer* freeBuffer();
+    void updateScale();
+    void makeCanvas();
 
     WaylandClient& m_client;
     Callbacks m_callbacks;
@@ -97,6 +109,10 @@ private:
     wl_callback* m_frame = nullptr;
     bool m_configured = false;
     QSize m_size;
+    int m_scale = 1;
+    int m_bufferScale = 1;
+    std::vector<wl_output*> m_outputs;
+    QMetaObject::Connection m_outputWatch;
     QImage m_canvas;
     std::vector<std::unique_ptr<ShmBuffer>> m_buffers;
 };

@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandClient.h"
 
 #include "platform/wayland/LayerSurface.h"
+#include "platform/wayland/PointerCursor.h"
 
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
@@ -35,8 +36,10 @@ void deliver(PointerEvent::Type type, Qt::MouseButton button = Qt::NoButton)
         target->deliverPointer(PointerEvent{type, pointerFocus.position, button});
 }
 
-void pointerEnter(void*, wl_pointer*, uint32_t, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
+void pointerEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y)
 {
+    LayerSurface* entered = LayerSurface::fromSurface(surface);
+    static_cast<WaylandClient*>(data)->pointerCursor().showOn(pointer, serial, entered ? entered->scale() : 1);
     pointerFocus.surface = surface;
     pointerFocus.position = QPointF(wl_fixed_to_double(x), wl_fixed_to_double(y));
     deliver(PointerEvent::Type::enter);
@@ -113,6 +116,7 @@ WaylandClient::WaylandClient(wl_display* display) : m_display(display) {}
 WaylandClient::~WaylandClient()
 {
     m_notifier.reset();
+    m_cursor.reset();
     if (m_pointer)
         wl_pointer_destroy(m_pointer);
     if (m_seat)
@@ -137,6 +141,7 @@ bool WaylandClient::bindGlobals()
     // The globals, then what the seat and the output say about themselves.
     if (wl_display_roundtrip(m_display) < 0 || !m_compositor || !m_shm || !m_layerShell)
         return false;
+    m_cursor = std::make_unique<PointerCursor>(m_compositor, m_shm);
     if (wl_display_roundtrip(m_display) < 0)
         return false;
 
@@ -208,9 +213,10 @@ void WaylandClient::handleOutputDone(void* data, wl_output*)
 {
     auto* self = static_cast<WaylandClient*>(data);
     const QSize size = self->m_modeSize / self->m_scale;
-    if (size == self->m_outputSize)
+    if (size == self->m_outputSize && self->m_scale == self->m_doneScale)
         return;
     self->m_outputSize = size;
+    self->m_doneScale = self->m_scale;
     emit self->outputChanged();
 }
 

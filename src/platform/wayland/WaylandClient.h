@@ -22,6 +22,7 @@ class QSocketNotifier;
 namespace kelvo::wayland {
 
 class LayerSurface;
+class PointerCursor;
 
 class WaylandClient : public QObject
 {
@@ -38,12 +39,17 @@ public:
 
     // The first output's size in surface coordinates; empty until the compositor told it.
     QSize outputSize() const { return m_outputSize; }
+    // That output's scale, and the scale of an output a surface entered (1 for unknown ones).
+    int outputScale() const { return m_doneScale; }
+    int scaleOf(const wl_output* output) const { return output == m_output ? m_doneScale : 1; }
+    PointerCursor& pointerCursor() { return *m_cursor; }
     // Sends what is queued and waits until the compositor has answered all of it.
     bool roundtrip();
     void flush();
     bool isConnected() const { return m_display != nullptr && !m_lost; }
 
 signals:
+    // Its size or its scale.
     void outputChanged();
     // The compositor went away; nothing works any more.
     void connectionLost();
@@ -78,7 +84,9 @@ private:
     wl_output* m_output = nullptr;
     QSize m_modeSize;
     int m_scale = 1;
+    int m_doneScale = 1;
     QSize m_outputSize;
+    std::unique_ptr<PointerCursor> m_cursor;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_lost = false;
 };

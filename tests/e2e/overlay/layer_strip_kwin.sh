@@ -18,17 +18,7 @@ if ! command -v plasmashell >/dev/null || ! command -v kwin_wayland >/dev/null; 
     exit 0
 fi
 kwin_start --panel || exit 1
-work=$(mktemp -d /tmp/kelvo-layer-kwin.XXXXXX)
-pids=()
-cleanup() {
-    exec 5>&- 6>&- 2>/dev/null
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-    kwin_stop
-}
-trap cleanup EXIT
+strip_session kelvo-layer-kwin kwin_stop
 
 read -r _ panel_bottom _ _ < <(desktop_workarea)
 mkfifo "$work/cmd" "$work/pointer"

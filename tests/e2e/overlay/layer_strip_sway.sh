@@ -15,17 +15,7 @@ artifacts=$(desktop_artifacts)
 
 # Title bars of sway's own would lie under the strip and take the clicks meant for the window.
 sway_start --config "default_border none" || exit 1
-work=$(mktemp -d /tmp/kelvo-layer-e2e.XXXXXX)
-pids=()
-cleanup() {
-    exec 5>&- 6>&- 2>/dev/null
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-    sway_stop
-}
-trap cleanup EXIT
+strip_session kelvo-layer-e2e sway_stop
 
 # A native window beneath the strip that reports its clicks (in its own coordinates).
 GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title beneath \
@@ -34,14 +24,8 @@ pids+=($!)
 wait_in "$work/native.out" "^ready" || { cat "$work/native.err" >&2; fail "the native window did not appear"; exit 1; }
 read -r _ usable_top _ _ < <(sway_usable)
 
-wayvnc -u "$work/vnc.sock" >"$work/vnc.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 200); do [ -S "$work/vnc.sock" ] && break; sleep 0.05; done
-mkfifo "$work/rfb" "$work/cmd"
-/usr/bin/python3 "$here/../lib/rfb.py" "$work/vnc.sock" <"$work/rfb" >"$work/pointer.out" 2>&1 &
-pids+=($!)
-exec 6>"$work/rfb"
-wait_in "$work/pointer.out" "pointer: ready" || { cat "$work/vnc.log" "$work/pointer.out" >&2; fail "no seat input"; exit 1; }
+wayvnc_pointer_start || { fail "no seat input"; exit 1; }
+mkfifo "$work/cmd"
 
 QT_QPA_PLATFORM=xcb KELVOSTATUS_DEBUG=1 "$probe_bin" --strip-only <"$work/cmd" >"$work/out" 2>"$work/err" &
 pids+=($!)

@@ -45,3 +45,33 @@ near() {
         for (i = 1; i <= 3; i++) { e = x[i] - y[i]; if (e < 0) e = -e; if (e > d) d = e }; exit !(d <= 24) }'
 }
 far() { ! near "$@"; }
+
+# The test's folder and background processes (add their PIDs to `pids`), all ended on exit
+# together with the compositor, whose stop function is given.
+strip_session() {
+    work=$(mktemp -d "/tmp/$1.XXXXXX")
+    pids=()
+    strip_compositor_stop=$2
+    trap strip_session_end EXIT
+}
+strip_session_end() {
+    exec 5>&- 6>&- 2>/dev/null
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+    "$strip_compositor_stop"
+}
+
+# Pointer input on a wlroots compositor's seat through wayvnc and the small RFB client.
+wayvnc_pointer_start() {
+    wayvnc -u "$work/vnc.sock" >"$work/vnc.log" 2>&1 &
+    pids+=($!)
+    local i
+    for i in $(seq 1 200); do [ -S "$work/vnc.sock" ] && break; sleep 0.05; done
+    mkfifo "$work/rfb"
+    /usr/bin/python3 "$here/../lib/rfb.py" "$work/vnc.sock" <"$work/rfb" >"$work/pointer.out" 2>&1 &
+    pids+=($!)
+    exec 6>"$work/rfb"
+    wait_in "$work/pointer.out" "pointer: ready" || { cat "$work/vnc.log" "$work/pointer.out" >&2; return 1; }
+}
