@@ -99,7 +99,7 @@ public:
         if (isLocalhost(host)) {
             // Without the root's dot: /etc/hosts has no entry for "localhost.".
             std::string name = host.ends_with('.') ? host.substr(0, host.size() - 1) : host;
-            m_lookups.run([name = std::move(name), port, callback = std::move(callback)] {
+            m_localhostLookups.run([name = std::move(name), port, callback = std::move(callback)] {
                 lookUp(name, port, AF_UNSPEC, 0, callback);
             });
             return;
@@ -148,6 +148,8 @@ private:
 
     LookupThreads m_ipv6Lookups;
     LookupThreads m_lookups;
+    // Answered on this machine: never queued behind lookups that wait for a silent name server.
+    LookupThreads m_localhostLookups;
 };
 
 // Asio reports socket errors in its system category, whose values are errno values.
