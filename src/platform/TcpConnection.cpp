@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -64,17 +66,40 @@ private:
     int m_idle = 0;
 };
 
-// Localhost names are answered on this machine, never by a name server (RFC 6761, 6.3): one
-// lookup of both families keeps them so, where a lookup of a family that /etc/hosts lacks
-// would go on to DNS.
-bool isLocalhost(const std::string& host)
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    std::string_view name = host;
-    if (name.ends_with('.'))
-        name.remove_suffix(1);
-    return name.size() == 9 && std::equal(name.begin(), name.end(), "localhost", [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-           });
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The name as /etc/hosts would list it: without the root's dot.
+std::string relativeName(const std::string& host)
+{
+    return host.ends_with('.') ? host.substr(0, host.size() - 1) : host;
+}
+
+// Localhost names are answered on this machine, never by a name server (RFC 6761, 6.3).
+bool isLocalhost(std::string_view name)
+{
+    return equalsIgnoringCase(name, "localhost");
+}
+
+// Whether /etc/hosts lists the name. The system's resolver answers such a name from that file
+// when asked for both families at once; asked for a family that the file lacks, it would go
+// on to a name server and wait for it.
+bool isInHostsFile(std::string_view name)
+{
+    std::ifstream file("/etc/hosts");
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string field;
+        fields >> field; // the address
+        while (fields >> field)
+            if (equalsIgnoringCase(field, name))
+                return true;
+    }
+    return false;
 }
 
 // The system's resolver (nsswitch: /etc/hosts, mDNS, systemd-resolved, DNS), asked for each
@@ -96,14 +121,19 @@ public:
         // An address literal needs no lookup: getaddrinfo only parses it, without any I/O.
         if (lookUp(host, port, AF_UNSPEC, AI_NUMERICHOST, callback) != EAI_NONAME)
             return;
-        if (isLocalhost(host)) {
-            m_lookups.run([host, port, callback = std::move(callback)] { lookUp(host, port, AF_UNSPEC, 0, callback); });
-            return;
-        }
-        // AAAA lookups have threads of their own: a name server that never answers them holds
-        // up no A lookup behind them.
-        m_ipv6Lookups.run([host, port, callback] { lookUp(host, port, AF_INET6, 0, callback); });
-        m_lookups.run([host, port, callback = std::move(callback)] { lookUp(host, port, AF_INET, 0, callback); });
+        // Names answered on this machine take one lookup of both families, on threads that
+        // never wait for a name server; the file is read there too, off the caller's thread.
+        m_localLookups.run([this, host, port, callback = std::move(callback)] {
+            const std::string name = relativeName(host);
+            if (isLocalhost(name) || isInHostsFile(name)) {
+                lookUp(name, port, AF_UNSPEC, 0, callback);
+                return;
+            }
+            // AAAA lookups have threads of their own: a name server that never answers them
+            // holds up no A lookup behind them.
+            m_ipv6Lookups.run([host, port, callback] { lookUp(host, port, AF_INET6, 0, callback); });
+            m_lookups.run([host, port, callback] { lookUp(host, port, AF_INET, 0, callback); });
+        });
     }
 
 private:
@@ -144,6 +174,8 @@ private:
 
     LookupThreads m_ipv6Lookups;
     LookupThreads m_lookups;
+    // Answered on this machine: never queued behind lookups that wait for a silent name server.
+    LookupThreads m_localLookups;
 };
 
 // Asio reports socket errors in its system category, whose values are errno values.

@@ -402,18 +402,22 @@ TEST(TcpConnection, ReleasesItsHandlerAfterCancelled)
     EXPECT_TRUE(weak.expired());
 }
 
-// The system resolver reads /etc/hosts for localhost.
+// The system resolver reads /etc/hosts for localhost, however it is spelt: /etc/hosts has
+// no entry for the absolute name "localhost.", which would go on to a name server.
 TEST(TcpConnection, SystemResolverFindsLocalhost)
 {
     kelvo::test::ReadyListener listener;
     SerialQueue queue("tcp.test");
-    Recorder recorder(queue);
-    auto connection = TcpConnection::create("localhost", listener.port(), {});
-    connection->setStateHandler(recorder.handler(connection, State::ready));
-    connection->start(queue);
-    ASSERT_TRUE(recorder.waitFor(State::cancelled));
-    drain(queue);
-    EXPECT_EQ(recorder.states(), (std::vector{State::preparing, State::ready, State::cancelled}));
+    for (const char* host : {"localhost", "LocalHost", "localhost.", "LOCALHOST."}) {
+        SCOPED_TRACE(host);
+        Recorder recorder(queue);
+        auto connection = TcpConnection::create(host, listener.port(), {});
+        connection->setStateHandler(recorder.handler(connection, State::ready));
+        connection->start(queue);
+        ASSERT_TRUE(recorder.waitFor(State::cancelled));
+        drain(queue);
+        EXPECT_EQ(recorder.states(), (std::vector{State::preparing, State::ready, State::cancelled}));
+    }
 }
 
 // Names that no lookup could answer truthfully never reach getaddrinfo: a NUL byte would cut
