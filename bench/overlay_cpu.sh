@@ -3,12 +3,19 @@
 # strip; its marquee timer keeps running while hidden), or with --sway on sway headless (the
 # strip as a layer surface). Reports % of one core (utime+stime from /proc) of the program and
 # of the display server, and the program's resident memory.
-#   bench/overlay_cpu.sh [--sway] [BUILD_DIR] [SECONDS]      (defaults: build, 20)
+#   bench/overlay_cpu.sh [--sway [--scale 2]] [BUILD_DIR] [SECONDS]      (defaults: build, 20)
+# --scale 2 runs sway's output at 2880x1800 and scale 2 (HiDPI buffers).
 # Uses the overlay's end-to-end probe: the strip with a checker on loopback endpoints.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 layer=0
+sway_config=()
 if [ "${1:-}" = --sway ]; then layer=1; shift; fi
+if [ "$layer" = 1 ] && [ "${1:-}" = --scale ]; then
+    [ "${2:-}" = 2 ] || { echo "--scale: only 2 is known" >&2; exit 1; }
+    sway_config=(--config "output HEADLESS-1 mode 2880x1800 scale 2")
+    shift 2
+fi
 build=${1:-$root/build}
 seconds=${2:-20}
 probe_bin=$build/bin/overlay_probe
@@ -16,7 +23,7 @@ probe_bin=$build/bin/overlay_probe
 
 if [ "$layer" = 1 ]; then
     source "$root/tests/e2e/lib/sway.sh"
-    sway_start || exit 1
+    sway_start "${sway_config[@]}" || exit 1
     server_pid=${SWAY_PIDS[1]} server=sway
     start_desktop_stop() { sway_stop; }
 else
