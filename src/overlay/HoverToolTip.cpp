@@ -9,7 +9,6 @@ namespace kelvo {
 namespace {
 
 constexpr int kCoalesceMs = 40;
-constexpr int kToolTipDelayMs = 700;
 // Within this many strip heights of the area the pointer may reach it before the next read.
 constexpr int kReachHeights = 2;
 
@@ -20,7 +19,7 @@ HoverToolTip::HoverToolTip(QWidget* area, QObject* parent) : QObject(parent), m_
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(kCoalesceMs);
     m_delay.setSingleShot(true);
-    m_delay.setInterval(kToolTipDelayMs);
+    m_delay.setInterval(delayMs);
     connect(&m_watch, &x11::PointerWatch::moved, this, [this] {
         if (!m_coalesce.isActive())
             m_coalesce.start();

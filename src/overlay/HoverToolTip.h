@@ -23,6 +23,8 @@ class HoverToolTip : public QObject
 public:
     static constexpr int nearPollMs = 250;
     static constexpr int farPollMs = 1000;
+    // How long the pointer rests on a view before its tip shows (also on the layer surface).
+    static constexpr int delayMs = 700;
 
     // Tool tips of area's children.
     explicit HoverToolTip(QWidget* area, QObject* parent = nullptr);

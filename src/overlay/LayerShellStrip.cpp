@@ -1,5 +1,6 @@
 #include "overlay/LayerShellStrip.h"
 
+#include "overlay/HoverToolTip.h"
 #include "overlay/LayerToolTip.h"
 #include "overlay/MarqueeView.h"
 #include "overlay/StatusView.h"
@@ -23,8 +24,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr int kStripHeight = int(OverlayPlacement::statusBarThickness) + 6;
-constexpr int kToolTipDelayMs = 700;
+constexpr int kStripHeight = int(OverlayPlacement::heightFor(OverlayPlacement::statusBarThickness));
 constexpr int kToolTipShownMs = 10000;
 // Between the strip's bottom edge and its tips.
 constexpr int kToolTipGap = 2;
@@ -56,7 +56,7 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
     m_renderSoon.setSingleShot(true);
     connect(&m_renderSoon, &QTimer::timeout, this, &LayerShellStrip::frame);
     m_tipDelay.setSingleShot(true);
-    m_tipDelay.setInterval(kToolTipDelayMs);
+    m_tipDelay.setInterval(HoverToolTip::delayMs);
     connect(&m_tipDelay, &QTimer::timeout, this, &LayerShellStrip::showPendingTip);
     m_tipExpiry.setSingleShot(true);
     m_tipExpiry.setInterval(kToolTipShownMs);
@@ -308,7 +308,7 @@ void LayerShellStrip::copyMarquee()
     const auto offset = marquee->stripOffset(scale, m_marqueeStrip.width());
     if (!offset) {
         // No picture of this position: the view paints it.
-        m_damage += QRect(marquee->mapTo(m_canvas, QPoint(0, 0)), marquee->size());
+        m_damage += canvasRect(marquee);
         renderDamage();
         return;
     }
@@ -319,7 +319,7 @@ void LayerShellStrip::copyMarquee()
     }
     m_lastMarqueeOffset = *offset;
     QImage& canvas = m_surface->canvas();
-    const QRect target = QRect(marquee->mapTo(m_canvas, QPoint(0, 0)), marquee->size()).intersected(m_surface->rect());
+    const QRect target = canvasRect(marquee).intersected(m_surface->rect());
     // The strip is drawn in buffer pixels.
     const QRect pixels(target.topLeft() * scale, target.size() * scale);
     const int rowHeight = m_marqueeStrip.height() / MarqueeView::blitPhases;
@@ -332,13 +332,22 @@ void LayerShellStrip::copyMarquee()
     m_damage += target;
 }
 
+std::array<QWidget*, 4> LayerShellStrip::pointerViews() const
+{
+    return {m_statusView->light1(), m_statusView->light2(), m_statusView->light3(), m_statusView->maximizeButton()};
+}
+
+QRect LayerShellStrip::canvasRect(const QWidget* widget) const
+{
+    return QRect(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size());
+}
+
 std::vector<QRect> LayerShellStrip::inputRects() const
 {
     std::vector<QRect> rects;
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_statusView->light1(), m_statusView->light2(),
-                                                           m_statusView->light3(), m_statusView->maximizeButton()}) {
+    for (QWidget* widget : pointerViews()) {
         if (widget->isVisibleTo(m_canvas))
-            rects.emplace_back(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size());
+            rects.push_back(canvasRect(widget));
     }
     return rects;
 }
@@ -346,9 +355,8 @@ std::vector<QRect> LayerShellStrip::inputRects() const
 QWidget* LayerShellStrip::targetAt(const QPointF& position) const
 {
     const QPoint point = position.toPoint();
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_statusView->light1(), m_statusView->light2(),
-                                                           m_statusView->light3(), m_statusView->maximizeButton()}) {
-        if (QRect(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size()).contains(point))
+    for (QWidget* widget : pointerViews()) {
+        if (canvasRect(widget).contains(point))
             return widget;
     }
     return nullptr;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,6 +83,10 @@ private:
     void renderDamage();
     void copyMarquee();
     void pointer(const wayland::PointerEvent& event);
+    // The views that take the pointer: the three lamps and the button.
+    std::array<QWidget*, 4> pointerViews() const;
+    // A child's rectangle in the canvas (the surface's own coordinates).
+    QRect canvasRect(const QWidget* widget) const;
     QWidget* targetAt(const QPointF& position) const;
     void showPendingTip();
     void hideTip();

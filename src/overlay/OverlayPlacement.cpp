@@ -35,7 +35,7 @@ OverlayPlacement OverlayPlacement::compute(const std::optional<ScreenGeometry>& 
 
 PlacementRect OverlayPlacement::forcedFrame(const ScreenGeometry& screen, double thickness)
 {
-    const double overlayHeight = thickness + 6;
+    const double overlayHeight = heightFor(thickness);
     return {screen.frame.x, screen.visibleFrame.maxY() - overlayHeight, screen.frame.width, overlayHeight};
 }
 

@@ -46,6 +46,8 @@ struct OverlayPlacement
     static OverlayPlacement compute(const std::optional<ScreenGeometry>& screen, double thickness);
     // The frame without the menu-bar test, flush with the top of the visible frame.
     static PlacementRect forcedFrame(const ScreenGeometry& screen, double thickness);
+    // The strip's height for a status bar of that thickness.
+    static constexpr double heightFor(double thickness) { return thickness + 6; }
 
     // Bottom-left based from top-left based and back (the same flip both ways). referenceBottom is
     // the bottom edge of the primary screen in top-left coordinates.

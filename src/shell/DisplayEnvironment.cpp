@@ -4,14 +4,11 @@
 #include <QLibraryInfo>
 #include <QStringList>
 
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 namespace kelvo {
@@ -112,27 +109,13 @@ bool DisplayEnvironment::x11Reachable()
 
 bool DisplayEnvironment::waylandReachable()
 {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!isSet(name))
+    // Without WAYLAND_DISPLAY the library would try "wayland-0"; the session names its socket.
+    if (!isSet(std::getenv("WAYLAND_DISPLAY")))
         return false;
-    std::string path = name;
-    if (path.front() != '/') {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        if (!isSet(runtime))
-            return false;
-        path = std::string(runtime) + "/" + path;
-    }
-    sockaddr_un address{};
-    if (path.size() >= sizeof(address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-    ::close(fd);
-    return ok;
+    wl_display* display = wl_display_connect(nullptr);
+    if (display)
+        wl_display_disconnect(display);
+    return display != nullptr;
 }
 
 // Where Qt looks for platform plugins: QT_QPA_PLATFORM_PLUGIN_PATH, QT_PLUGIN_PATH and its
