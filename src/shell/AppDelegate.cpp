@@ -254,7 +254,8 @@ void AppDelegate::observeScreen(QScreen* screen)
 }
 
 // One change of the screens arrives as several Qt signals (geometry, then work area); like
-// the one screen-parameters notification it stands for, it reaches handleConfigChange once.
+// the one screen-parameters notification it stands for, it reaches handleConfigChange once,
+// and the window is kept on the screens once.
 void AppDelegate::screenParametersChanged()
 {
     if (m_screenChangePending)
@@ -262,6 +263,7 @@ void AppDelegate::screenParametersChanged()
     m_screenChangePending = true;
     QTimer::singleShot(0, this, [this] {
         m_screenChangePending = false;
+        m_mainWindowController->keepOnScreen();
         handleConfigChange();
     });
 }

@@ -116,7 +116,6 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
             m_actions.onVisibilityChanged();
     });
     window->installEventFilter(m_visibilityWatch.get());
-    observeScreens();
 
     m_statusView->bindTo(std::move(serviceChecker));
 }
@@ -164,33 +163,6 @@ void MainWindowController::centre()
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_window->setGeometry(
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_window->size(), screen->availableGeometry()));
-}
-
-void MainWindowController::observeScreens()
-{
-    // One change of the screens arrives as several signals (size, then work area); the
-    // window is placed once after them.
-    const auto changed = [this] {
-        if (m_placementPending)
-            return;
-        m_placementPending = true;
-        QTimer::singleShot(0, m_window.get(), [this] {
-            m_placementPending = false;
-            keepOnScreen();
-        });
-    };
-    const auto observe = [this, changed](QScreen* screen) {
-        QObject::connect(screen, &QScreen::geometryChanged, m_window.get(), changed);
-        QObject::connect(screen, &QScreen::availableGeometryChanged, m_window.get(), changed);
-    };
-    for (QScreen* screen : QGuiApplication::screens())
-        observe(screen);
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    QObject::connect(app, &QGuiApplication::screenAdded, m_window.get(), [observe, changed](QScreen* screen) {
-        observe(screen);
-        changed();
-    });
-    QObject::connect(app, &QGuiApplication::screenRemoved, m_window.get(), changed);
 }
 
 void MainWindowController::keepOnScreen()

@@ -44,20 +44,19 @@ public:
     QWidget* window() const;
     // The bar goes above the content, which keeps its size: the window grows by the bar.
     void setMenuBar(QMenuBar* bar);
+    // After a change of the screens: a frame left outside the available area comes back in.
+    void keepOnScreen();
 
     void didTapRefresh();
     void didTapMinimize();
 
 private:
     void centre();
-    void observeScreens();
-    void keepOnScreen();
 
     AppStatusView* m_statusView;
     Actions m_actions;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<QObject> m_visibilityWatch;
-    bool m_placementPending = false;
 };
 
 } // namespace kelvo
