@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,8 @@ std::string printable(std::string_view text);
 // left-to-right mark, or runs of Arabic-Indic digits would pull the separators between them
 // into right-to-left order even inside the isolate. The digits themselves are left as they are.
 std::string leftToRightIsolate(std::string_view text);
+
+// ISO 8601 in UTC to the second: "2026-12-21T17:34:29Z".
+std::string iso8601Utc(std::time_t when);
 
 } // namespace kelvo

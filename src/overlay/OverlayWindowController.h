@@ -43,6 +43,9 @@ public:
     QWidget* window() const;
     // Its menu: the summary, "Refresh Now" and "Quit KelvoStatus". Opened by a right click on the button.
     void showContextMenu();
+    // The menu's items, also asked for over the session bus.
+    void refreshNow();
+    void quit();
 
     StatusView* statusView() const { return m_statusView; }
     OverlayWindow* overlayWindow() const { return m_window.get(); }
@@ -68,8 +71,6 @@ private:
     void setCompositing(bool active);
     void updateShapes();
     void followPlateWidth();
-    void refreshNow();
-    void quit();
 
     StatusView* m_statusView;
     std::unique_ptr<OverlayWindow> m_window;

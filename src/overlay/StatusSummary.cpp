@@ -10,7 +10,16 @@ UpdateStamp::UpdateStamp(const std::string& locale) : m_formatter(DateFormatter:
 
 std::string UpdateStamp::text(std::chrono::system_clock::time_point when) const
 {
-    const std::string stamp = m_formatter.format(when);
+    return isolated(plainText(when));
+}
+
+std::string UpdateStamp::plainText(std::chrono::system_clock::time_point when) const
+{
+    return m_formatter.format(when);
+}
+
+std::string UpdateStamp::isolated(const std::string& stamp)
+{
     return stamp.empty() ? stamp : leftToRightIsolate(stamp);
 }
 

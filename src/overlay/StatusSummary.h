@@ -24,6 +24,9 @@ class UpdateStamp
 public:
     explicit UpdateStamp(const std::string& locale = dates::userTimeLocale());
     std::string text(std::chrono::system_clock::time_point when) const;
+    // The same without the isolate's controls, for readers that lay out text themselves.
+    std::string plainText(std::chrono::system_clock::time_point when) const;
+    static std::string isolated(const std::string& plainStamp);
 
 private:
     DateFormatter m_formatter;

@@ -5,6 +5,7 @@
 
 #include "monitoring/ServiceChecker.h"
 #include "overlay/StatusSummary.h"
+#include "overlay/StripContent.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
 
@@ -42,6 +43,8 @@ public:
     QLabel* timestampLabel() const { return m_timestampLabel; }
     MarqueeView* marquee() const { return m_marquee; }
     QAbstractButton* maximizeButton() const;
+    // What the strip shows since its last update.
+    const StripContent& content() const { return m_content; }
 
 signals:
     // A right click on the button.
@@ -59,8 +62,8 @@ private:
     MarqueeView* m_marquee;
     QToolButton* m_maximizeButton;
     std::shared_ptr<ServiceChecker> m_checker;
-    UpdateStamp m_stamp;
-    DateFormatter m_fullFormatter;
+    StripTexts m_texts;
+    StripContent m_content;
     NotificationCenter::Observation m_statusObservation;
 };
 
