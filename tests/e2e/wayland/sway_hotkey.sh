@@ -88,6 +88,17 @@ sway_screenshot "$artifacts/sway-hotkey-second-start.png"
 kill "$first_pid"
 wait "$first_pid" 2>/dev/null
 
+# With nothing running, --toggle says so in its own line and nothing else, every time (a warning
+# from the bus thread at exit came in a few starts of a hundred).
+for attempt in $(seq 1 30); do
+    err=$("${AS_USER[@]}" env -u QT_QPA_PLATFORM "$PROGRAM" --toggle 2>&1)
+    rc=$?
+    if [ "$rc" -ne 1 ] || [ "$err" != "kelvostatus: KelvoStatus is not running in this session" ]; then
+        fail "--toggle with nothing running (attempt $attempt): exit $rc, output: $err"
+        break
+    fi
+done
+
 # Only Wayland: Qt's Wayland platform, the X11 pieces idle, the toggle still works.
 app_start wayland -u DISPLAY
 wayland_pid=$APP_PID
