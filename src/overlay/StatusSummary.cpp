@@ -10,17 +10,22 @@ UpdateStamp::UpdateStamp(const std::string& locale) : m_formatter(DateFormatter:
 
 std::string UpdateStamp::text(std::chrono::system_clock::time_point when) const
 {
-    return isolated(plainText(when));
-}
-
-std::string UpdateStamp::plainText(std::chrono::system_clock::time_point when) const
-{
-    return m_formatter.format(when);
-}
-
-std::string UpdateStamp::isolated(const std::string& stamp)
-{
+    const std::string stamp = m_formatter.format(when);
     return stamp.empty() ? stamp : leftToRightIsolate(stamp);
+}
+
+UpdateTip::UpdateTip(const std::string& locale) : m_formatter(DateFormatter::mediumDateTime(locale))
+{
+}
+
+std::string UpdateTip::text(std::chrono::system_clock::time_point when) const
+{
+    return "Last updated: " + firstStrongIsolate(m_formatter.format(when));
+}
+
+std::string spokenStamp(const std::string& stampText)
+{
+    return "Last updated: " + withoutBidiControls(stampText);
 }
 
 std::string aggregateStatusSummary(const StatusSnapshot& snapshot, const Config& config)

@@ -1,7 +1,7 @@
 #include "overlay/StatusView.h"
 
 #include "base/Notifications.h"
-#include "monitoring/Lights.h"
+#include "monitoring/StatusDescriptions.h"
 #include "overlay/MarqueeView.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/StatusSummary.h"
@@ -63,7 +63,7 @@ QAbstractButton* StatusView::maximizeButton() const
 void StatusView::bindTo(std::shared_ptr<ServiceChecker> serviceChecker)
 {
     m_checker = std::move(serviceChecker);
-    m_statusObservation = NotificationCenter::defaultCenter().addObserver(
+    m_statusObservation = m_checker->center().addObserver(
         ServiceChecker::statusDidChangeNotification, m_checker.get(), [this](const Notification&) { updateLights(); });
     updateLights();
 }

@@ -1,28 +1,27 @@
 #include "overlay/StripContent.h"
 
+#include "base/Format.h"
 #include "monitoring/StatusDescriptions.h"
 
 namespace kelvo {
 
-StripTexts::StripTexts() : m_fullFormatter(DateFormatter::mediumDateTime()) {}
+StripTexts::StripTexts() = default;
 
 StripContent StripTexts::compose(const ServiceChecker& checker, std::chrono::system_clock::time_point now) const
 {
-    // One reading of the results for every text, so the texts agree with each other.
     StripContent content;
+    // One reading of the results for every text: a round ending meanwhile waits for the next update.
     content.results = checker.snapshot();
-    const StatusSnapshot& status = content.results;
-    content.lamps[0].state = endpointLight(status.svc.reachable);
-    content.lamps[0].tip = svcTooltip(status, checker.config());
-    content.lamps[1].state = clusterLight(status.raspberry.reachable, status.pi.reachable);
-    content.lamps[1].tip = aggregateK3sTooltip(status, checker.config());
-    content.lamps[2].state = endpointLight(status.local.reachable);
-    content.lamps[2].tip = localTooltip(status, checker.config());
-
-    content.plainStamp = m_stamp.plainText(now);
-    content.stamp = UpdateStamp::isolated(content.plainStamp);
-    content.stampTip = "Last updated: " + m_fullFormatter.format(now);
-    content.summary = aggregateStatusSummary(status, checker.config());
+    const LampTexts lamps = lampTexts(content.results, checker.config());
+    const LampText* const each[] = {&lamps.svc, &lamps.k3s, &lamps.local};
+    for (std::size_t i = 0; i < content.lamps.size(); ++i) {
+        content.lamps[i].state = each[i]->light;
+        content.lamps[i].tip = each[i]->tip;
+    }
+    content.stamp = m_stamp.text(now);
+    content.plainStamp = withoutBidiControls(content.stamp);
+    content.stampTip = m_tip.text(now);
+    content.summary = aggregateStatusSummary(content.results, checker.config());
     return content;
 }
 

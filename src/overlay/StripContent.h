@@ -7,7 +7,6 @@
 #include "monitoring/Lights.h"
 #include "monitoring/ServiceChecker.h"
 #include "overlay/StatusSummary.h"
-#include "platform/DateFormat.h"
 
 #include <array>
 #include <chrono>
@@ -32,7 +31,7 @@ struct StripContent
     StatusSnapshot results; // the reading that every text below was made from
     std::array<Lamp, 3> lamps{Lamp{"svc", Light::red, {}}, Lamp{"k3s", Light::red, {}}, Lamp{"k3d", Light::red, {}}};
     std::string stamp;      // as the label shows it, isolated left to right
-    std::string plainStamp; // the same without the isolate's controls
+    std::string plainStamp; // the same without the bidi controls
     std::string stampTip;
     std::string summary = std::string(noStatusSummary);
     std::string buttonTip = stripButtonTip;
@@ -47,7 +46,7 @@ public:
 
 private:
     UpdateStamp m_stamp;
-    DateFormatter m_fullFormatter;
+    UpdateTip m_tip;
 };
 
 } // namespace kelvo
