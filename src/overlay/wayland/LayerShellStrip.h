@@ -21,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+struct wl_output;
+
 namespace kelvo {
 
 class LayerToolTip;
@@ -78,6 +80,9 @@ private:
     LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, const StripContent& content);
     void showSurface();
     void hideSurface();
+    // The probe of the usable area on the primary output.
+    void makeProbe();
+    void followOutput();
     void watchPaints(QWidget* widget);
     int x11TopInset() const;
     int topMargin() const;
@@ -95,6 +100,8 @@ private:
     std::unique_ptr<wayland::WaylandClient> m_client;
     std::unique_ptr<QWidget> m_canvas;
     StatusView* m_statusView;
+    // The output the surfaces are on.
+    wl_output* m_output = nullptr;
     // Never mapped: its configures say how much room the panels leave.
     std::unique_ptr<wayland::LayerSurface> m_usableProbe;
     QSize m_usable;
