@@ -5,7 +5,7 @@
 
 #include "monitoring/ServiceChecker.h"
 #include "overlay/StatusSummary.h"
-#include "overlay/StripContent.h"
+#include "overlay/StripState.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
 
@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -36,6 +37,11 @@ public:
 
     // The button under the point, or nothing: clicks anywhere else fall through.
     QWidget* hitTest(const QPoint& point) const;
+    // The views that take the pointer where the strip sees it only over them: the three lamps
+    // and the button.
+    std::vector<QWidget*> pointerViews() const;
+    // A view's rectangle in the top-level widget that holds the strip.
+    QRect canvasRect(const QWidget* view) const;
 
     TrafficLight* light1() const { return m_light1; }
     TrafficLight* light2() const { return m_light2; }
@@ -44,7 +50,7 @@ public:
     MarqueeView* marquee() const { return m_marquee; }
     QAbstractButton* maximizeButton() const;
     // What the strip shows since its last update.
-    const StripContent& content() const { return m_content; }
+    const StripState& content() const { return m_content; }
 
 signals:
     // A right click on the button.
@@ -63,7 +69,7 @@ private:
     QToolButton* m_maximizeButton;
     std::shared_ptr<ServiceChecker> m_checker;
     StripTexts m_texts;
-    StripContent m_content;
+    StripState m_content;
     NotificationCenter::Observation m_statusObservation;
 };
 

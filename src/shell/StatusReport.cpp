@@ -57,11 +57,11 @@ void StatusReport::roundEnded(Clock::time_point when)
     m_lastRoundEnd = when;
 }
 
-QString StatusReport::json(DisplayModes::Mode mode, const StripContent& strip, const Config& config) const
+QString StatusReport::json(DisplayModes::Mode mode, const StripState& strip, const Config& config) const
 {
     QJsonArray lights;
     Light overall = Light::green;
-    for (const StripContent::Lamp& lamp : strip.lamps) {
+    for (const StripState::Lamp& lamp : strip.lamps) {
         lights.append(QJsonObject{{QStringLiteral("id"), QString::fromLatin1(lamp.id)},
                                   {QStringLiteral("state"), lightName(lamp.state)},
                                   {QStringLiteral("tip"), text(lamp.tip)}});

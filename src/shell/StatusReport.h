@@ -5,7 +5,7 @@
 // be added.
 
 #include "base/Config.h"
-#include "overlay/StripContent.h"
+#include "overlay/StripState.h"
 #include "shell/DisplayModes.h"
 
 #include <QString>
@@ -25,7 +25,7 @@ public:
     void roundEnded(Clock::time_point when);
     std::int64_t rounds() const { return m_rounds; }
 
-    QString json(DisplayModes::Mode mode, const StripContent& strip, const Config& config) const;
+    QString json(DisplayModes::Mode mode, const StripState& strip, const Config& config) const;
 
 private:
     std::int64_t m_rounds = 0;

@@ -186,7 +186,7 @@ TEST(StatusReport, CarriesTheStripsTextsAndEveryEndpoint)
     std::ofstream(file) << "svc.host=svc.test\nsvc.port=443\nk3s.quokka.host=q.test\nk3s.pi.host=p.test\n";
     const Config config = Config::load(file, std::nullopt);
     std::filesystem::remove(file);
-    StripContent strip;
+    StripState strip;
     strip.results.svc = {true, 12, std::nullopt};
     strip.results.raspberry = {true, 3, std::nullopt};
     strip.results.pi = {false, -1, std::string("Connection refused")};

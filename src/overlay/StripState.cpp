@@ -1,4 +1,4 @@
-#include "overlay/StripContent.h"
+#include "overlay/StripState.h"
 
 #include "base/Format.h"
 #include "monitoring/StatusDescriptions.h"
@@ -7,9 +7,9 @@ namespace kelvo {
 
 StripTexts::StripTexts() = default;
 
-StripContent StripTexts::compose(const ServiceChecker& checker, std::chrono::system_clock::time_point now) const
+StripState StripTexts::compose(const ServiceChecker& checker, std::chrono::system_clock::time_point now) const
 {
-    StripContent content;
+    StripState content;
     // One reading of the results for every text: a round ending meanwhile waits for the next update.
     content.results = checker.snapshot();
     const LampTexts lamps = lampTexts(content.results, checker.config());

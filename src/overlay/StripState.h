@@ -19,7 +19,7 @@ inline constexpr const char* stripButtonTip = "Show Main Window";
 inline constexpr const char* stripMenuRefreshTitle = "Refresh Now";
 inline constexpr const char* stripMenuQuitTitle = "Quit KelvoStatus";
 
-struct StripContent
+struct StripState
 {
     struct Lamp
     {
@@ -42,7 +42,7 @@ class StripTexts
 {
 public:
     StripTexts();
-    StripContent compose(const ServiceChecker& checker, std::chrono::system_clock::time_point now) const;
+    StripState compose(const ServiceChecker& checker, std::chrono::system_clock::time_point now) const;
 
 private:
     UpdateStamp m_stamp;
