@@ -65,7 +65,7 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
         m_marqueeStripDirty = true;
         schedule();
     });
-    connect(m_client.get(), &wayland::WaylandClient::outputChanged, this, &LayerShellStrip::screenChanged);
+    connect(m_client.get(), &wayland::WaylandClient::outputChanged, this, &LayerShellStrip::followOutput);
     connect(m_client.get(), &wayland::WaylandClient::connectionLost, this, [this] {
         hide();
         m_usableProbe.reset();
@@ -73,6 +73,15 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
         emit screenChanged();
     });
 
+    makeProbe();
+    // The placement made right after creation needs the usable area.
+    m_client->roundtrip();
+}
+
+void LayerShellStrip::makeProbe()
+{
+    m_output = m_client->primaryOutput();
+    m_usable = QSize();
     wayland::LayerSurface::Options probe;
     probe.layer = wayland::LayerSurface::Layer::background;
     probe.anchor = wayland::LayerSurface::top | wayland::LayerSurface::bottom | wayland::LayerSurface::left;
@@ -80,11 +89,24 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
     // and anchored to all four.
     probe.size = QSize(1, 0);
     probe.nameSpace = "kelvostatus-usable-area";
+    probe.output = m_output;
     m_usableProbe = std::make_unique<wayland::LayerSurface>(
         *m_client, probe,
         wayland::LayerSurface::Callbacks{[this](QSize size) { usableAreaConfigured(size); }, {}, {}, {}});
-    // The placement made right after creation needs the usable area.
-    m_client->roundtrip();
+}
+
+void LayerShellStrip::followOutput()
+{
+    if (m_client->primaryOutput() != m_output) {
+        // Another output is the primary now, or the strip's went away: start over on it.
+        const bool shown = isShown();
+        hide();
+        makeProbe();
+        m_client->roundtrip();
+        if (shown)
+            show();
+    }
+    emit screenChanged();
 }
 
 LayerShellStrip::~LayerShellStrip()
@@ -150,6 +172,7 @@ void LayerShellStrip::show()
     options.exclusiveZone = 0;
     options.margins = QMargins(0, margin, 0, 0);
     options.nameSpace = "kelvostatus";
+    options.output = m_output;
     m_appliedInput.clear();
     m_inputDirty = true;
     m_surface = std::make_unique<wayland::LayerSurface>(
@@ -297,7 +320,7 @@ void LayerShellStrip::copyMarquee()
 {
     MarqueeView* marquee = m_statusView->marquee();
     marquee->advance();
-    const int scale = m_surface->scale();
+    const double scale = m_surface->scale();
     if (m_marqueeStripDirty) {
         m_marqueeStrip = marquee->renderStrip(scale);
         m_marqueeStripDirty = false;
@@ -321,7 +344,8 @@ void LayerShellStrip::copyMarquee()
     QImage& canvas = m_surface->canvas();
     const QRect target = canvasRect(marquee).intersected(m_surface->rect());
     // The strip is drawn in buffer pixels.
-    const QRect pixels(target.topLeft() * scale, target.size() * scale);
+    const QRect pixels =
+        QRectF(QPointF(target.topLeft()) * scale, QSizeF(target.size()) * scale).toAlignedRect() & canvas.rect();
     const int rowHeight = m_marqueeStrip.height() / MarqueeView::blitPhases;
     const int rows = std::min(pixels.height(), rowHeight);
     const std::size_t bytes = std::size_t(std::min(pixels.width(), m_marqueeStrip.width() - offset->x())) * 4;
@@ -398,7 +422,7 @@ void LayerShellStrip::showPendingTip()
     if (!m_hovered || m_hovered->toolTip().isEmpty())
         return;
     const int left = m_hovered->mapTo(m_canvas, QPoint(0, 0)).x();
-    m_toolTip->show(m_hovered->toolTip(), left, m_appliedTopMargin + kStripHeight + kToolTipGap);
+    m_toolTip->show(m_hovered->toolTip(), left, m_appliedTopMargin + kStripHeight + kToolTipGap, m_output);
     m_tipExpiry.start();
 }
 

@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+struct wl_output;
+
 namespace kelvo {
 
 class LayerToolTip;
@@ -72,6 +74,9 @@ protected:
 
 private:
     LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, QWidget* canvas, StatusView* statusView);
+    // The probe of the usable area on the primary output.
+    void makeProbe();
+    void followOutput();
     void watchPaints(QWidget* widget);
     int x11TopInset() const;
     int topMargin() const;
@@ -94,6 +99,8 @@ private:
     std::unique_ptr<wayland::WaylandClient> m_client;
     QWidget* m_canvas;
     StatusView* m_statusView;
+    // The output the surfaces are on.
+    wl_output* m_output = nullptr;
     // Never mapped: its configures say how much room the panels leave.
     std::unique_ptr<wayland::LayerSurface> m_usableProbe;
     QSize m_usable;
