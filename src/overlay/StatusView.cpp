@@ -21,8 +21,7 @@ StatusView::StatusView(QWidget* parent)
     : QWidget(parent), m_light1(new TrafficLight(this)), m_light2(new TrafficLight(this)),
       m_light3(new TrafficLight(this)),
       m_timestampLabel(new QLabel(QStringLiteral("0000-00-00 00:00:00 +00:00"), this)),
-      m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this)),
-      m_fullFormatter(DateFormatter::mediumDateTime())
+      m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this))
 {
     QPalette dimmed = m_timestampLabel->palette();
     dimmed.setColor(QPalette::WindowText, overlayStyle::secondaryTextColor(palette()));
@@ -98,8 +97,7 @@ void StatusView::updateLights()
 
     const auto now = std::chrono::system_clock::now();
     m_timestampLabel->setText(QString::fromStdString(m_stamp.text(now)));
-    m_timestampLabel->setToolTip(QStringLiteral("Last updated: ") +
-                                 QString::fromStdString(m_fullFormatter.format(now)));
+    m_timestampLabel->setToolTip(QString::fromStdString(m_tip.text(now)));
 
     const std::string summary = kelvo::aggregateStatusSummary(status, m_checker->config());
     m_marquee->setText(summary);

@@ -60,7 +60,7 @@ private:
     QToolButton* m_maximizeButton;
     std::shared_ptr<ServiceChecker> m_checker;
     UpdateStamp m_stamp;
-    DateFormatter m_fullFormatter;
+    UpdateTip m_tip;
     NotificationCenter::Observation m_statusObservation;
 };
 
