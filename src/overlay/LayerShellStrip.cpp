@@ -7,6 +7,7 @@
 #include "overlay/TrafficLight.h"
 #include "platform/wayland/LayerSurface.h"
 #include "platform/wayland/WaylandClient.h"
+#include "platform/x11/WorkArea.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -127,6 +128,12 @@ std::optional<ScreenGeometry> LayerShellStrip::geometryFrom(QSize output, QSize 
     return ScreenGeometry{frame, visible};
 }
 
+int LayerShellStrip::topInsetOn(const QRect& output, const QRect& workArea)
+{
+    const QRect inside = workArea & output;
+    return inside.isEmpty() ? 0 : inside.top() - output.top();
+}
+
 int LayerShellStrip::extraTopMargin(QSize output, QSize usable, int x11TopInset)
 {
     return std::max(0, x11TopInset - std::max(0, output.height() - usable.height()));
@@ -139,11 +146,18 @@ std::optional<ScreenGeometry> LayerShellStrip::screenGeometry() const
 
 int LayerShellStrip::x11TopInset() const
 {
-    // Only where the toolkit's screen is that output (a single one of the same size).
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || QGuiApplication::screens().size() != 1 || screen->geometry().size() != m_client->outputSize())
+    // Only where a screen of the toolkit is the strip's output (same place, same size).
+    const QRect output = m_client->outputRect();
+    const auto screens = QGuiApplication::screens();
+    const auto screen =
+        std::find_if(screens.begin(), screens.end(), [&](const QScreen* s) { return s->geometry() == output; });
+    if (screen == screens.end())
         return 0;
-    return screen->availableGeometry().top() - screen->geometry().top();
+    // The toolkit leaves a work area that spans several screens out of their available
+    // geometry (KWin's with two outputs): it is read whole here.
+    if (const std::optional<QRect> area = x11::workArea(); area && (*screen)->devicePixelRatio() == 1)
+        return topInsetOn(output, *area);
+    return (*screen)->availableGeometry().top() - output.top();
 }
 
 int LayerShellStrip::topMargin() const

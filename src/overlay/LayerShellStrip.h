@@ -52,6 +52,8 @@ public:
     // the compositor does not count there (KWin's own) still show in the X11 work area:
     // x11TopInset is its distance from the screen's top.
     static std::optional<ScreenGeometry> geometryFrom(QSize output, QSize usable, int x11TopInset = 0);
+    // The top inset of an X11 work area on one output; a work area may span several.
+    static int topInsetOn(const QRect& output, const QRect& workArea);
     // How far below the compositor's own place for it the strip must go: the part of the
     // panels that only the X11 work area knows of.
     static int extraTopMargin(QSize output, QSize usable, int x11TopInset);
