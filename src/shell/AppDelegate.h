@@ -19,7 +19,6 @@ class QScreen;
 
 namespace kelvo {
 
-class HotKeyManager;
 class MainWindowController;
 class OverlayWindowController;
 class ServiceChecker;
@@ -27,7 +26,7 @@ class SplashTipWindowController;
 class StatusItemController;
 
 namespace dbus {
-class GlobalShortcutsPortal;
+class InstanceService;
 }
 
 namespace x11 {
@@ -44,7 +43,9 @@ public:
     using Mode = DisplayModes::Mode;
     using ActivationPolicy = DisplayModes::ActivationPolicy;
 
-    AppDelegate();
+    // instance: the program's service on the session bus, whose Toggle is the hot key's command
+    // route; none without a bus.
+    explicit AppDelegate(dbus::InstanceService* instance = nullptr);
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
@@ -52,8 +53,6 @@ public:
     void spaceChanged();
     void menuToggleMode();
     void menuRefresh();
-    // The hot key, by whichever route it came: one press switches modes once.
-    void hotKeyPressed(HotKeyRoutes::Route route);
     // What a left click on the status item does, asked for from outside.
     void showCurrentSurface();
 
@@ -64,15 +63,16 @@ public:
 private:
     DisplayModes::Surfaces surfaces();
     void applyActivationPolicy(ActivationPolicy policy);
+    void openHotKeyRoutes();
     void buildMainMenu();
+    void updateToggleShortcut();
     void observeSystemChanges();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
 
     std::unique_ptr<OverlayWindowController> m_overlayWindowController;
     std::unique_ptr<MainWindowController> m_mainWindowController;
-    std::unique_ptr<HotKeyManager> m_hotKeyManager;
-    std::unique_ptr<dbus::GlobalShortcutsPortal> m_shortcutsPortal;
+    dbus::InstanceService* m_instance;
     HotKeyRoutes m_hotKeyRoutes;
     std::shared_ptr<ServiceChecker> m_serviceChecker;
     std::unique_ptr<StatusItemController> m_statusItemController;
@@ -84,6 +84,7 @@ private:
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     NotificationCenter::Observation m_toggleModeObservation;
+    NotificationCenter::Observation m_roundObservation;
     bool m_screenChangePending = false;
 };
 
