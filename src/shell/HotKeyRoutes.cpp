@@ -62,7 +62,8 @@ bool HotKeyRoutes::extendsBurst(Clock::time_point now)
         return true;
     }
     m_burstRepeat = currentRepeat();
-    m_burstOpenUntil = now + m_burstRepeat.delay + firstRepeatSlack;
+    const milliseconds delay = m_burstRepeat.delay;
+    m_burstOpenUntil = now + std::min(delay + firstRepeatSlack, std::max(deliberatePresses, delay + leastFirstRepeatSlack));
     return false;
 }
 

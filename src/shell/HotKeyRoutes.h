@@ -37,9 +37,12 @@ public:
     static constexpr milliseconds samePressWindow{600};
     // The X server's own default.
     static constexpr KeyRepeat defaultRepeat{milliseconds(660), milliseconds(40)};
-    // Each repeat starts a process: its request comes late by that start's time. Deliberate
-    // presses 0.7 s apart still count after the default delay.
-    static constexpr milliseconds firstRepeatSlack{40};
+    // Each repeat starts a process: its request comes late by that start's time. The first
+    // repeat gets up to firstRepeatSlack, but presses deliberatePresses apart still count unless
+    // the delay itself is that long; then it gets the least slack.
+    static constexpr milliseconds firstRepeatSlack{100};
+    static constexpr milliseconds leastFirstRepeatSlack{40};
+    static constexpr milliseconds deliberatePresses{700};
     static constexpr milliseconds repeatSlack{250};
 
     // onPress: a new press, to toggle.

@@ -101,6 +101,10 @@ TEST(HotKeyRoutes, TheFirstWindowIsTheKeyboardsRepeatDelay)
     const auto slow = [] { return HotKeyRoutes::KeyRepeat{milliseconds(850), milliseconds(100)}; };
     EXPECT_EQ(toggles(heldKey(0, 850, 100, 2000), slow), 1);
     EXPECT_EQ(toggles(heldKey(0, 850, 100, 2000)), 2) << "the default delay is shorter";
+    // sway's 600 ms: a late first repeat is the same press up to 0.7 s.
+    const auto sway = [] { return HotKeyRoutes::KeyRepeat{milliseconds(600), milliseconds(40)}; };
+    EXPECT_EQ(toggles({{Route::command, 0}, {Route::command, 690}}, sway), 1);
+    EXPECT_EQ(toggles({{Route::command, 0}, {Route::command, 700}}, sway), 2);
     const auto fast = [] { return HotKeyRoutes::KeyRepeat{milliseconds(250), milliseconds(30)}; };
     EXPECT_EQ(toggles({{Route::command, 0}, {Route::command, 400}}, fast), 2);
     // Settings no hand repeats with: presses 1 s apart always count.
