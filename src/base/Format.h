@@ -20,4 +20,12 @@ std::string printable(std::string_view text);
 // into right-to-left order even inside the isolate. The digits themselves are left as they are.
 std::string leftToRightIsolate(std::string_view text);
 
+// Text of either direction set inside a sentence as one isolate (FSI ... PDI) that takes its
+// direction from its own first strong character: a Hebrew date keeps its order in an English line.
+std::string firstStrongIsolate(std::string_view text);
+
+// The text without the invisible bidi controls (embeddings, overrides, isolates and the
+// directional marks), as a screen reader should be given it.
+std::string withoutBidiControls(std::string_view text);
+
 } // namespace kelvo

@@ -13,6 +13,7 @@
 #include "shell/CommandRoute.h"
 #include "shell/GrabRoute.h"
 #include "shell/PortalRoute.h"
+#include "shell/StripSurfaceFactory.h"
 #include "windows/MainWindowController.h"
 #include "windows/SplashTipWindowController.h"
 #include "windows/StatusItemController.h"
@@ -140,7 +141,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_serviceChecker = ServiceChecker::create();
     log("ServiceChecker created");
 
-    m_overlayWindowController = std::make_unique<OverlayWindowController>(m_serviceChecker);
+    m_overlayWindowController = std::make_unique<OverlayWindowController>(m_serviceChecker, &createStripSurface);
     log("OverlayWindowController created; computing initial frame/visibility");
     m_overlayWindowController->showIfMenuBarVisible();
 

@@ -17,8 +17,12 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include "support/VisualOrder.h"
+
 #include <gtest/gtest.h>
 
+
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -104,6 +108,28 @@ TEST(UpdateStamp, ReadsInThePatternsOrderWithTheLocalesDigits)
     EXPECT_TRUE(drawnInLogicalOrder(QString::fromStdString(UpdateStamp("en_US").text(when)), Qt::RightToLeft));
 }
 
+// The stamp's tip in right-to-left locales: inside the English sentence the date and time read
+// as they do on their own in a right-to-left line, the day beside the rest of the date; the
+// plain concatenation would not. Its spoken form carries no controls.
+TEST(UpdateStamp, TipKeepsARightToLeftDateTogetherInTheSentence)
+{
+    const auto when = std::chrono::system_clock::from_time_t(1797856496);
+    for (const char* locale : {"he_IL", "fa_IR", "ar_EG"}) {
+        const std::string date = DateFormatter::mediumDateTime(locale).format(when);
+        const std::string tip = UpdateTip(locale).text(when);
+        EXPECT_EQ(test::visualOrder(tip, UBIDI_LTR), "Last updated: " + test::visualOrder(date, UBIDI_RTL)) << locale;
+    }
+    const std::string hebrew = DateFormatter::mediumDateTime("he_IL").format(when);
+    EXPECT_NE(test::visualOrder("Last updated: " + hebrew, UBIDI_LTR), "Last updated: " + test::visualOrder(hebrew, UBIDI_RTL));
+    EXPECT_EQ(UpdateTip("en_US").text(when), "Last updated: \u2068" + DateFormatter::mediumDateTime("en_US").format(when) + "\u2069");
+
+    const std::string stamp = UpdateStamp("ar_EG").text(when);
+    const QString spoken = QString::fromStdString(spokenStamp(stamp));
+    EXPECT_TRUE(spoken.startsWith("Last updated: ")) << spoken.toStdString();
+    for (QChar c : spoken)
+        EXPECT_NE(c.category(), QChar::Other_Format) << spoken.toStdString();
+}
+
 // A real round against loopback: the service and the quokka node answer, the pi node and the
 // local cluster refuse.
 TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
@@ -153,6 +179,25 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     const double x1 = strip.marquee()->ticker().x1();
     NotificationCenter::defaultCenter().post(ServiceChecker::statusDidChangeNotification, checker.get());
     EXPECT_EQ(strip.marquee()->ticker().x1(), x1);
+}
+
+// A checker that posts on a centre of its own: the strip follows that centre, not the default one.
+TEST(StatusViewTest, BoundStripListensOnItsCheckersCentre)
+{
+    const Config config = Config::load(std::nullopt, std::nullopt);
+    NotificationCenter center;
+    ServiceChecker::Environment environment;
+    environment.config = &config;
+    environment.center = &center;
+    auto checker = ServiceChecker::create(environment);
+    StatusView strip;
+    strip.bindTo(checker);
+
+    strip.timestampLabel()->setText("untouched");
+    NotificationCenter::defaultCenter().post(ServiceChecker::statusDidChangeNotification, checker.get());
+    EXPECT_EQ(strip.timestampLabel()->text(), "untouched");
+    center.post(ServiceChecker::statusDidChangeNotification, checker.get());
+    EXPECT_NE(strip.timestampLabel()->text(), "untouched");
 }
 
 TEST(StatusViewTest, OnlyTheButtonTakesClicksAndEachClickTogglesOnce)

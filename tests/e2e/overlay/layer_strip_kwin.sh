@@ -3,7 +3,9 @@
 # surfaces clear only of other layer surfaces, so the strip goes below the panel by the X11
 # work area's inset. Checks the placement and its log lines, what the screenshot shows, which
 # clicks reach a native window beneath, the button, a lamp's tip and a full-screen window.
-# Pointer input comes on KWin's seat through its fake-input protocol.
+# Pointer input comes on KWin's seat through its fake-input protocol. With OUTPUTS=2 a second
+# output lies right of the first and the work area spans both: the strip stays on the primary,
+# below its panel.
 #   layer_strip_kwin.sh PATH/TO/overlay_probe
 set -u
 probe_bin=$1
@@ -17,7 +19,8 @@ if ! command -v plasmashell >/dev/null || ! command -v kwin_wayland >/dev/null; 
     echo "layer strip on KWin: kwin_wayland or plasmashell is not installed; skipped"
     exit 0
 fi
-kwin_start --panel || exit 1
+outputs=${OUTPUTS:-1}
+kwin_start --panel --outputs "$outputs" || exit 1
 strip_session kelvo-layer-kwin kwin_stop
 
 read -r _ panel_bottom _ _ < <(desktop_workarea)
@@ -55,8 +58,10 @@ check "placement line below the panel" grep -q \
 check "strip frame directly below the panel" [ "$(last frame)" = "0 $panel_bottom 1440 28" ]
 read -r plate_x _ _ _ <<<"$(last plate)"
 sleep 1
-kwin_screenshot "$artifacts/layer-strip-kwin.png"
 shot=$artifacts/layer-strip-kwin.png
+[ "$outputs" = 1 ] || shot=$artifacts/layer-strip-kwin-$outputs-outputs.png
+kwin_screenshot "$shot"
+[ "$outputs" = 1 ] || check "the screenshot spans both outputs" [ "$(identify -format %w "$shot")" = 2880 ]
 window_colour=$(pixel 20 $((panel_bottom + 60)) "$shot")
 read -r lx ly <<<"$(centre "$(last lamp1)")"
 check "the strip's first lamp shows" far "$(pixel "$lx" "$ly" "$shot")" "$window_colour"
