@@ -8,11 +8,13 @@
 #include "platform/NotificationCenter.h"
 #include "shell/DisplayModes.h"
 #include "shell/HotKeyRoutes.h"
+#include "shell/StatusReport.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QScreen;
@@ -27,7 +29,8 @@ class StatusItemController;
 
 namespace dbus {
 class InstanceService;
-}
+class StatusPublisher;
+} // namespace dbus
 
 namespace x11 {
 class DesktopWatch;
@@ -48,6 +51,8 @@ public:
     explicit AppDelegate(dbus::InstanceService* instance = nullptr);
     ~AppDelegate() override;
 
+    // Where the state goes on the session bus, if anywhere; set before launching.
+    void publishStatusTo(dbus::StatusPublisher* publisher) { m_statusPublisher = publisher; }
     void applicationDidFinishLaunching();
     void handleConfigChange();
     void spaceChanged();
@@ -69,6 +74,8 @@ private:
     void observeSystemChanges();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
+    void serveStatus();
+    void publishStatus();
 
     std::unique_ptr<OverlayWindowController> m_overlayWindowController;
     std::unique_ptr<MainWindowController> m_mainWindowController;
@@ -84,8 +91,13 @@ private:
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     NotificationCenter::Observation m_toggleModeObservation;
-    NotificationCenter::Observation m_roundObservation;
+    NotificationCenter::Observation m_hotKeyRetryObservation;
     bool m_screenChangePending = false;
+
+    dbus::StatusPublisher* m_statusPublisher = nullptr;
+    StatusReport m_statusReport;
+    NotificationCenter::Observation m_roundObservation;
+    std::optional<Mode> m_publishedMode;
 };
 
 } // namespace kelvo
