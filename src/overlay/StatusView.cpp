@@ -81,6 +81,16 @@ QWidget* StatusView::hitTest(const QPoint& point) const
     return qobject_cast<QAbstractButton*>(hit) ? hit : nullptr;
 }
 
+std::vector<QWidget*> StatusView::pointerViews() const
+{
+    return {m_light1, m_light2, m_light3, m_maximizeButton};
+}
+
+QRect StatusView::canvasRect(const QWidget* view) const
+{
+    return QRect(view->mapTo(window(), QPoint(0, 0)), view->size());
+}
+
 void StatusView::updateLights()
 {
     if (!m_checker)

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -35,6 +36,11 @@ public:
 
     // The button under the point, or nothing: clicks anywhere else fall through.
     QWidget* hitTest(const QPoint& point) const;
+    // The views that take the pointer where the strip sees it only over them: the three lamps
+    // and the button.
+    std::vector<QWidget*> pointerViews() const;
+    // A view's rectangle in the top-level widget that holds the strip.
+    QRect canvasRect(const QWidget* view) const;
 
     TrafficLight* light1() const { return m_light1; }
     TrafficLight* light2() const { return m_light2; }

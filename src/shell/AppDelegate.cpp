@@ -11,6 +11,7 @@
 #include "platform/x11/KeyboardWatch.h"
 #include "platform/x11/WindowHints.h"
 #include "shell/HotKeyManager.h"
+#include "shell/StripSurfaceFactory.h"
 #include "windows/MainWindowController.h"
 #include "windows/SplashTipWindowController.h"
 #include "windows/StatusItemController.h"
@@ -126,7 +127,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_serviceChecker = ServiceChecker::create();
     log("ServiceChecker created");
 
-    m_overlayWindowController = std::make_unique<OverlayWindowController>(m_serviceChecker);
+    m_overlayWindowController = std::make_unique<OverlayWindowController>(m_serviceChecker, &createStripSurface);
     log("OverlayWindowController created; computing initial frame/visibility");
     m_overlayWindowController->showIfMenuBarVisible();
 

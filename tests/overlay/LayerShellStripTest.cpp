@@ -1,5 +1,8 @@
-#include "overlay/LayerShellStrip.h"
+#include "overlay/wayland/LayerShellStrip.h"
+
 #include "overlay/OverlayWindowController.h"
+#include "overlay/x11/X11OverlayStrip.h"
+#include "shell/StripSurfaceFactory.h"
 
 #include "OverlayTestSupport.h"
 
@@ -90,7 +93,7 @@ TEST(LayerShellStripTest, TopInsetOfTheWorkAreaOnTheOutput)
 }
 
 // Offscreen nothing is shown anywhere: even with a compositor named, the strip stays the
-// toolkit's window and no connection is tried.
+// toolkit's X11 window and no connection is tried.
 TEST(LayerShellStripTest, OffscreenKeepsTheToolkitWindow)
 {
     const char* saved = std::getenv("WAYLAND_DISPLAY");
@@ -101,8 +104,8 @@ TEST(LayerShellStripTest, OffscreenKeepsTheToolkitWindow)
         static const Config config = test::configWith("svc", 443, "q", 6443, "p", 6443, "localhost", 6443);
         ServiceChecker::Environment environment;
         environment.config = &config;
-        OverlayWindowController controller(ServiceChecker::create(environment));
-        EXPECT_EQ(controller.layerShellStrip(), nullptr);
+        OverlayWindowController controller(ServiceChecker::create(environment), &createStripSurface);
+        EXPECT_NE(dynamic_cast<X11OverlayStrip*>(&controller.surface()), nullptr);
         const auto messages = log.messages();
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages[1], "Overlay strip: X11 override-redirect window");
