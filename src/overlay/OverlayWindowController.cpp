@@ -91,11 +91,11 @@ void OverlayWindowController::showContextMenu()
     QAction* summary = menu.addAction(QString::fromStdString(m_statusView->aggregateStatusSummary()));
     summary->setEnabled(false);
     menu.addSeparator();
-    QAction* refresh = menu.addAction(QStringLiteral("Refresh Now"));
+    QAction* refresh = menu.addAction(QString::fromUtf8(stripMenuRefreshTitle));
     refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(refresh, &QAction::triggered, this, &OverlayWindowController::refreshNow);
     menu.addSeparator();
-    QAction* quitAction = menu.addAction(QStringLiteral("Quit KelvoStatus"));
+    QAction* quitAction = menu.addAction(QString::fromUtf8(stripMenuQuitTitle));
     quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quitAction, &QAction::triggered, this, &OverlayWindowController::quit);
 

@@ -41,6 +41,9 @@ public:
     QWidget* window() const;
     // Its menu: the summary, "Refresh Now" and "Quit KelvoStatus". Opened by a right click on the button.
     void showContextMenu();
+    // The menu's items, also asked for over the session bus.
+    void refreshNow();
+    void quit();
 
     StatusView* statusView() const { return m_statusView; }
     TransparentContainerView* containerView() const { return m_container; }
@@ -53,8 +56,6 @@ signals:
 private:
     void orderFront();
     void setCompositing(bool active);
-    void refreshNow();
-    void quit();
 
     StatusView* m_statusView;
     TransparentContainerView* m_container;

@@ -5,6 +5,7 @@
 
 #include "monitoring/ServiceChecker.h"
 #include "overlay/StatusSummary.h"
+#include "overlay/StripState.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
 
@@ -48,6 +49,8 @@ public:
     QLabel* timestampLabel() const { return m_timestampLabel; }
     MarqueeView* marquee() const { return m_marquee; }
     QAbstractButton* maximizeButton() const;
+    // What the strip shows since its last update.
+    const StripState& content() const { return m_content; }
 
 signals:
     // A right click on the button.
@@ -65,8 +68,8 @@ private:
     MarqueeView* m_marquee;
     QToolButton* m_maximizeButton;
     std::shared_ptr<ServiceChecker> m_checker;
-    UpdateStamp m_stamp;
-    UpdateTip m_tip;
+    StripTexts m_texts;
+    StripState m_content;
     NotificationCenter::Observation m_statusObservation;
 };
 

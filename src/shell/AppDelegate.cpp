@@ -5,7 +5,9 @@
 #include "base/Notifications.h"
 #include "monitoring/ServiceChecker.h"
 #include "overlay/OverlayWindowController.h"
+#include "overlay/StatusView.h"
 #include "platform/dbus/GlobalShortcutsPortal.h"
+#include "platform/dbus/StatusPublisher.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
@@ -96,6 +98,9 @@ DisplayModes::Surfaces AppDelegate::surfaces()
     s.hideItem = [this] { m_statusItemController->hideStatusItem(); };
     s.setItemState = [this](bool statusBarVisible, bool appWindowVisible) {
         m_statusItemController->setState(statusBarVisible, appWindowVisible);
+        // Every change of mode ends by telling the item; the bus is told too.
+        if (m_publishedMode && *m_publishedMode != mode())
+            publishStatus();
     };
     s.setActivationPolicy = [this](ActivationPolicy policy) { applyActivationPolicy(policy); };
     s.setToggleTitle = [this](const std::string& title) {
@@ -202,12 +207,49 @@ void AppDelegate::applicationDidFinishLaunching()
 
     buildMainMenu();
     m_modes.enterInitialMode();
+    serveStatus();
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
         QTimer::singleShot(splashRestackMs, this, [self] {
             if (self && self->m_splashTipController)
                 self->m_splashTipController->bringToFront();
         });
     }
+}
+
+void AppDelegate::serveStatus()
+{
+    if (!m_statusPublisher)
+        return;
+    const QPointer<AppDelegate> self(this);
+    dbus::StatusPublisher::Requests requests;
+    requests.pressButton = [] { NotificationCenter::defaultCenter().post(toggleModeNotification); };
+    requests.refreshNow = [self] {
+        if (self)
+            self->m_overlayWindowController->refreshNow();
+    };
+    requests.quit = [self] {
+        if (self)
+            self->m_overlayWindowController->quit();
+    };
+    m_statusPublisher->serve(std::move(requests));
+    // Registered after the strip's own observer: the strip has updated when this runs.
+    m_roundObservation = NotificationCenter::defaultCenter().addObserver(
+        ServiceChecker::statusDidChangeNotification, m_serviceChecker.get(), [self](const Notification&) {
+            if (!self)
+                return;
+            self->m_statusReport.roundEnded(StatusReport::Clock::now());
+            self->publishStatus();
+        });
+    publishStatus();
+}
+
+void AppDelegate::publishStatus()
+{
+    if (!m_statusPublisher)
+        return;
+    m_publishedMode = mode();
+    m_statusPublisher->publish(m_statusReport.json(mode(), m_overlayWindowController->statusView()->content(),
+                                                   m_serviceChecker->config()));
 }
 
 void AppDelegate::observeSystemChanges()

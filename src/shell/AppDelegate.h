@@ -8,11 +8,13 @@
 #include "platform/NotificationCenter.h"
 #include "shell/DisplayModes.h"
 #include "shell/HotKeyRoutes.h"
+#include "shell/StatusReport.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QScreen;
@@ -28,7 +30,8 @@ class StatusItemController;
 
 namespace dbus {
 class GlobalShortcutsPortal;
-}
+class StatusPublisher;
+} // namespace dbus
 
 namespace x11 {
 class DesktopWatch;
@@ -47,6 +50,8 @@ public:
     AppDelegate();
     ~AppDelegate() override;
 
+    // Where the state goes on the session bus, if anywhere; set before launching.
+    void publishStatusTo(dbus::StatusPublisher* publisher) { m_statusPublisher = publisher; }
     void applicationDidFinishLaunching();
     void handleConfigChange();
     void spaceChanged();
@@ -68,6 +73,8 @@ private:
     void observeSystemChanges();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
+    void serveStatus();
+    void publishStatus();
 
     std::unique_ptr<OverlayWindowController> m_overlayWindowController;
     std::unique_ptr<MainWindowController> m_mainWindowController;
@@ -85,6 +92,11 @@ private:
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     NotificationCenter::Observation m_toggleModeObservation;
     bool m_screenChangePending = false;
+
+    dbus::StatusPublisher* m_statusPublisher = nullptr;
+    StatusReport m_statusReport;
+    NotificationCenter::Observation m_roundObservation;
+    std::optional<Mode> m_publishedMode;
 };
 
 } // namespace kelvo

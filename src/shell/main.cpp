@@ -1,6 +1,7 @@
 #include "base/Debug.h"
 #include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/InstanceService.h"
+#include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
@@ -89,10 +90,12 @@ int main(int argc, char** argv)
 
     // Before any window: a second start in this session only hands over to the first.
     kelvo::dbus::InstanceService instance;
+    auto* statusPublisher = new kelvo::dbus::StatusPublisher(&instance);
     if (const std::optional<int> status = kelvo::RunningInstance::claimOrHandOver(instance))
         return *status;
 
     appDelegate = new kelvo::AppDelegate;
+    appDelegate->publishStatusTo(statusPublisher);
     kelvo::dlog([] { return std::string("Process started. Setting application delegate and running app loop…"); });
     QTimer::singleShot(0, appDelegate, [&instance] {
         appDelegate->applicationDidFinishLaunching();
