@@ -165,6 +165,7 @@ void AppDelegate::applicationDidFinishLaunching()
             self->m_modes.windowVisibilityChanged();
     };
     m_mainWindowController = std::make_unique<MainWindowController>(m_serviceChecker, windowActions);
+    m_splashTipController->stayAbove(m_mainWindowController->window());
     applyActivationPolicy(m_modes.activationPolicy());
     log("MainWindowController created");
 

@@ -40,15 +40,21 @@ QToolButton* makeButton(const QString& title, const QString& toolTip, const char
 }
 
 // Reports once the window has come or gone, after the event that did it has done its work
-// (during a Hide event the window still counts as visible).
+// (during a Hide event the window still counts as visible), and tells of a hide at once, while
+// the window still stands where it was.
 class VisibilityWatch : public QObject
 {
 public:
-    explicit VisibilityWatch(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    VisibilityWatch(std::function<void()> changed, std::function<void()> hiding)
+        : m_changed(std::move(changed)), m_hiding(std::move(hiding))
+    {
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
         const auto type = event->type();
+        if (type == QEvent::Hide && m_hiding)
+            m_hiding();
         if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange) && !m_pending) {
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
@@ -62,6 +68,7 @@ public:
 
 private:
     std::function<void()> m_changed;
+    std::function<void()> m_hiding;
     bool m_pending = false;
 };
 
@@ -111,10 +118,12 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
     centre();
     x11::setSticky(window, true);
 
-    m_visibilityWatch = std::make_unique<VisibilityWatch>([this] {
-        if (m_actions.onVisibilityChanged)
-            m_actions.onVisibilityChanged();
-    });
+    m_visibilityWatch = std::make_unique<VisibilityWatch>(
+        [this] {
+            if (m_actions.onVisibilityChanged)
+                m_actions.onVisibilityChanged();
+        },
+        [this] { m_hiddenAt = m_window->frameGeometry().topLeft(); });
     window->installEventFilter(m_visibilityWatch.get());
 
     m_statusView->bindTo(std::move(serviceChecker));
@@ -129,6 +138,10 @@ void MainWindowController::show()
         return;
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // Mapped again, the window is placed by its client area where it was placed by its frame:
+    // each return would creep up by the title bar's height under some window managers (mutter).
+    if (m_hiddenAt && !window->isVisible())
+        window->move(*m_hiddenAt);
     window->show();
     window->raise();
     window->activateWindow();

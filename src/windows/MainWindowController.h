@@ -2,8 +2,11 @@
 
 #include "monitoring/ServiceChecker.h"
 
+#include <QPoint>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenuBar;
 class QObject;
@@ -56,6 +59,8 @@ private:
     AppStatusView* m_statusView;
     Actions m_actions;
     std::unique_ptr<QWidget> m_window;
+    // Where the window's frame stood when it was last hidden: it comes back exactly there.
+    std::optional<QPoint> m_hiddenAt;
     std::unique_ptr<QObject> m_visibilityWatch;
 };
 
