@@ -200,6 +200,8 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
 void OverlayWindowController::applyFrame(const PlacementRect& frame)
 {
     m_frame = frame;
+    // A screen narrower than the plate: the plate gives up width, its button stays on screen.
+    m_statusView->fitWithin(static_cast<int>(frame.width) - 2 * TransparentContainerView::plateMargin);
     const PlacementRect qt = OverlayPlacement::flipped(
         m_plateOnly ? OverlayPlacement::centredPart(frame, m_container->plateWidthHint()) : frame, referenceBottom());
     const QRect logical(int(std::lround(qt.x)), int(std::lround(qt.y)), int(std::lround(qt.width)),

@@ -19,6 +19,8 @@ class QScreen;
 
 namespace kelvo {
 
+class DesktopPreferenceWatch;
+struct DesktopPreferences;
 class HotKeyManager;
 class MainWindowController;
 class OverlayWindowController;
@@ -65,6 +67,8 @@ private:
     DisplayModes::Surfaces surfaces();
     void applyActivationPolicy(ActivationPolicy policy);
     void buildMainMenu();
+    // Symbol mode and a still marquee, as the desktop and the properties file ask.
+    void applyPreferences(const DesktopPreferences& preferences);
     void observeSystemChanges();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     NotificationCenter::Observation m_toggleModeObservation;
+    std::unique_ptr<DesktopPreferenceWatch> m_preferenceWatch;
     bool m_screenChangePending = false;
 };
 
