@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 namespace kelvo {
 
@@ -35,8 +35,8 @@ StatusView::StatusView(QWidget* parent)
     m_timestampLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_maximizeButton->setText(QStringLiteral("\u25A1"));
-    m_maximizeButton->setToolTip(QStringLiteral("Show Main Window"));
-    m_maximizeButton->setAccessibleName(QStringLiteral("Show Main Window"));
+    m_maximizeButton->setToolTip(QString::fromUtf8(stripButtonTip));
+    m_maximizeButton->setAccessibleName(QString::fromUtf8(stripButtonTip));
     m_maximizeButton->setFocusPolicy(Qt::NoFocus);
     m_maximizeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_maximizeButton->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -86,30 +86,35 @@ QWidget* StatusView::hitTest(const QPoint& point) const
     return qobject_cast<QAbstractButton*>(hit) ? hit : nullptr;
 }
 
+std::vector<QWidget*> StatusView::pointerViews() const
+{
+    return {m_light1, m_light2, m_light3, m_maximizeButton};
+}
+
+QRect StatusView::canvasRect(const QWidget* view) const
+{
+    return QRect(view->mapTo(window(), QPoint(0, 0)), view->size());
+}
+
 void StatusView::updateLights()
 {
     if (!m_checker)
         return;
-    // One snapshot for every lamp, tip and the summary: a round ending meanwhile waits for the next update.
-    const StatusSnapshot status = m_checker->snapshot();
-    const LampTexts lamps = lampTexts(status, m_checker->config());
+    m_content = m_texts.compose(*m_checker, std::chrono::system_clock::now());
+    TrafficLight* const lights[] = {m_light1, m_light2, m_light3};
     QStringList changes;
-    for (auto [light, lamp] : {std::pair{m_light1, &lamps.svc}, {m_light2, &lamps.k3s}, {m_light3, &lamps.local}}) {
-        light->setToolTip(QString::fromStdString(lamp->tip));
-        if (light->setStatus(*lamp))
-            changes << QString::fromStdString(lamp->spoken);
+    for (std::size_t i = 0; i < m_content.lamps.size(); ++i) {
+        const StripState::Lamp& lamp = m_content.lamps[i];
+        lights[i]->setToolTip(QString::fromStdString(lamp.tip));
+        if (lights[i]->setStatus(lamp.state, lamp.spoken, lamp.tip))
+            changes << QString::fromStdString(lamp.spoken);
     }
-
-    const auto now = std::chrono::system_clock::now();
-    const std::string stamp = m_stamp.text(now);
-    m_timestampLabel->setText(QString::fromStdString(stamp));
-    m_timestampLabel->setToolTip(QString::fromStdString(m_tip.text(now)));
-    accessibleText::describe(m_timestampLabel, QString::fromStdString(spokenStamp(stamp)));
-
-    const std::string summary = kelvo::aggregateStatusSummary(status, m_checker->config());
-    m_marquee->setText(summary);
-    m_marquee->setToolTip(QString::fromStdString(summary));
-    accessibleText::describe(m_marquee, QString::fromStdString(summary));
+    m_timestampLabel->setText(QString::fromStdString(m_content.stamp));
+    m_timestampLabel->setToolTip(QString::fromStdString(m_content.stampTip));
+    accessibleText::describe(m_timestampLabel, QString::fromStdString(spokenStamp(m_content.stamp)));
+    m_marquee->setText(m_content.summary);
+    m_marquee->setToolTip(QString::fromStdString(m_content.summary));
+    accessibleText::describe(m_marquee, QString::fromStdString(m_content.summary));
     // The first update only fills the strip; later changes of a light are said.
     if (std::exchange(m_shownOnce, true))
         m_announcer->announce(changes.join(QStringLiteral(". ")));

@@ -5,6 +5,7 @@
 
 #include "monitoring/ServiceChecker.h"
 #include "overlay/StatusSummary.h"
+#include "overlay/StripState.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
 
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -36,6 +38,11 @@ public:
 
     // The button under the point, or nothing: clicks anywhere else fall through.
     QWidget* hitTest(const QPoint& point) const;
+    // The views that take the pointer where the strip sees it only over them: the three lamps
+    // and the button.
+    std::vector<QWidget*> pointerViews() const;
+    // A view's rectangle in the top-level widget that holds the strip.
+    QRect canvasRect(const QWidget* view) const;
 
     TrafficLight* light1() const { return m_light1; }
     TrafficLight* light2() const { return m_light2; }
@@ -43,6 +50,8 @@ public:
     QLabel* timestampLabel() const { return m_timestampLabel; }
     MarqueeView* marquee() const { return m_marquee; }
     QAbstractButton* maximizeButton() const;
+    // What the strip shows since its last update.
+    const StripState& content() const { return m_content; }
 
     // Where the screen is narrower than the row, the marquee gives up width (down to a few
     // characters) so that the row, and its button at the end, fit into that width.
@@ -72,8 +81,8 @@ private:
     bool m_shownOnce = false;
     int m_marqueeWidth = 0;
     std::shared_ptr<ServiceChecker> m_checker;
-    UpdateStamp m_stamp;
-    UpdateTip m_tip;
+    StripTexts m_texts;
+    StripState m_content;
     NotificationCenter::Observation m_statusObservation;
 };
 

@@ -35,11 +35,11 @@ void TrafficLight::setState(State state)
     update();
 }
 
-bool TrafficLight::setStatus(const LampText& lamp)
+bool TrafficLight::setStatus(State state, const std::string& spoken, const std::string& tip)
 {
-    const bool changed = lamp.light != m_state;
-    setState(lamp.light);
-    accessibleText::describe(this, QString::fromStdString(lamp.spoken), QString::fromStdString(lamp.tip));
+    const bool changed = state != m_state;
+    setState(state);
+    accessibleText::describe(this, QString::fromStdString(spoken), QString::fromStdString(tip));
     return changed;
 }
 

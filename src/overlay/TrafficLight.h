@@ -1,10 +1,11 @@
 #pragma once
 
 #include "monitoring/Lights.h"
-#include "monitoring/StatusDescriptions.h"
 
 #include <QColor>
 #include <QWidget>
+
+#include <string>
 
 namespace kelvo {
 
@@ -24,7 +25,7 @@ public:
     void setState(State state);
     // The state and what a screen reader is told of it: the spoken text as the name, the tip
     // as the description. True when the colour changed.
-    bool setStatus(const LampText& lamp);
+    bool setStatus(State state, const std::string& spoken, const std::string& tip);
     bool showsSymbol() const { return m_symbol; }
     void setShowsSymbol(bool shown);
 

@@ -110,7 +110,7 @@ void AppStatusView::updateUI()
         label->setToolTip(QString::fromStdString(lamp->tip));
         // The row is read as the lamp's name: the state in words, without the marks.
         accessibleText::describe(label, QString::fromStdString(lamp->spoken), QString::fromStdString(lamp->tip));
-        if (light->setStatus(*lamp))
+        if (light->setStatus(lamp->light, lamp->spoken, lamp->tip))
             changes << QString::fromStdString(lamp->spoken);
     }
     if (std::exchange(m_shownOnce, true))

@@ -368,10 +368,10 @@ wl_output* WaylandClient::primaryOutput() const
     return index ? proxies[*index] : nullptr;
 }
 
-QSize WaylandClient::outputSize() const
+QRect WaylandClient::outputRect() const
 {
     const Output* output = findOutput(primaryOutput());
-    return output ? output->current.logicalRect().size() : QSize();
+    return output ? output->current.logicalRect() : QRect();
 }
 
 int WaylandClient::outputScale() const

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 
 #include <cstdint>
@@ -56,8 +57,9 @@ public:
     // The output the strip belongs on: the toolkit's primary screen, else the first one told.
     // Null before any output has told its size.
     wl_output* primaryOutput() const;
-    // Its logical size (surface coordinates); empty until the compositor told it.
-    QSize outputSize() const;
+    // Its logical place and size (surface coordinates); empty until the compositor told them.
+    QRect outputRect() const;
+    QSize outputSize() const { return outputRect().size(); }
     // Its integer scale, and the scale of an output a surface entered (1 for unknown ones).
     int outputScale() const;
     int scaleOf(const wl_output* output) const;

@@ -1,4 +1,4 @@
-#include "overlay/LayerToolTip.h"
+#include "overlay/wayland/LayerToolTip.h"
 
 #include "platform/wayland/LayerSurface.h"
 
