@@ -106,4 +106,13 @@ std::string withoutBidiControls(std::string_view text)
     return result;
 }
 
+std::string iso8601Utc(std::time_t when)
+{
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char stamp[32];
+    const size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(stamp, length);
+}
+
 } // namespace kelvo

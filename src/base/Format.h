@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,8 @@ std::string firstStrongIsolate(std::string_view text);
 // The text without the invisible bidi controls (embeddings, overrides, isolates and the
 // directional marks), as a screen reader should be given it.
 std::string withoutBidiControls(std::string_view text);
+
+// ISO 8601 in UTC to the second: "2026-12-21T17:34:29Z".
+std::string iso8601Utc(std::time_t when);
 
 } // namespace kelvo

@@ -5,6 +5,7 @@
 
 #include "monitoring/ServiceChecker.h"
 #include "overlay/StatusSummary.h"
+#include "overlay/StripState.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
 
@@ -21,6 +22,7 @@ class QToolButton;
 namespace kelvo {
 
 class MarqueeView;
+class StatusAnnouncer;
 class TrafficLight;
 
 class StatusView : public QWidget
@@ -48,6 +50,17 @@ public:
     QLabel* timestampLabel() const { return m_timestampLabel; }
     MarqueeView* marquee() const { return m_marquee; }
     QAbstractButton* maximizeButton() const;
+    // What the strip shows since its last update.
+    const StripState& content() const { return m_content; }
+
+    // Where the screen is narrower than the row, the marquee gives up width (down to a few
+    // characters) so that the row, and its button at the end, fit into that width.
+    void fitWithin(int width);
+
+    // Marks in the lamps, for a desktop with high contrast or the user's setting.
+    void setLampSymbols(bool shown);
+    // A marquee that stands still, for a desktop that asks for no animations.
+    void setStillMarquee(bool still);
 
 signals:
     // A right click on the button.
@@ -64,9 +77,12 @@ private:
     QLabel* m_timestampLabel;
     MarqueeView* m_marquee;
     QToolButton* m_maximizeButton;
+    StatusAnnouncer* m_announcer;
+    bool m_shownOnce = false;
+    int m_marqueeWidth = 0;
     std::shared_ptr<ServiceChecker> m_checker;
-    UpdateStamp m_stamp;
-    UpdateTip m_tip;
+    StripTexts m_texts;
+    StripState m_content;
     NotificationCenter::Observation m_statusObservation;
 };
 
