@@ -59,7 +59,8 @@ desktop_start() {
     DESKTOP_DIR=$(mktemp -d /tmp/kelvo-desktop.XXXXXX)
     DESKTOP_WM=$wm
     export DESKTOP_WM
-    trap desktop_stop EXIT
+    # A trap of the script's own (which ends this session too) stays.
+    [ -n "$(trap -p EXIT)" ] || trap desktop_stop EXIT
 
     local fifo=$DESKTOP_DIR/displayfd
     mkfifo "$fifo"

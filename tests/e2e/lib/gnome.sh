@@ -25,7 +25,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
 
 gnome_start() {
     GNOME_DIR=$(mktemp -d /tmp/kelvo-gnome.XXXXXX)
-    trap gnome_stop EXIT
+    # A trap of the script's own (which ends this session too) stays.
+    [ -n "$(trap -p EXIT)" ] || trap gnome_stop EXIT
     export XDG_RUNTIME_DIR=$GNOME_DIR/runtime HOME=$GNOME_DIR/home
     export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
     export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME

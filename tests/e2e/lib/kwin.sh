@@ -28,7 +28,8 @@ kwin_start() {
         shift
     done
     KWIN_DIR=$(mktemp -d /tmp/kelvo-kwin.XXXXXX)
-    trap kwin_stop EXIT
+    # A trap of the script's own (which ends this session too) stays.
+    [ -n "$(trap -p EXIT)" ] || trap kwin_stop EXIT
     export XDG_RUNTIME_DIR=$KWIN_DIR/runtime HOME=$KWIN_DIR/home
     export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
     export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE

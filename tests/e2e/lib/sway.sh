@@ -28,7 +28,8 @@ sway_start() {
     done
     SWAY_DIR=$(mktemp -d /tmp/kelvo-sway.XXXXXX)
     chmod 755 "$SWAY_DIR"
-    trap sway_stop EXIT
+    # A trap of the script's own (which ends this session too) stays.
+    [ -n "$(trap -p EXIT)" ] || trap sway_stop EXIT
     export XDG_RUNTIME_DIR=$SWAY_DIR/runtime HOME=$SWAY_DIR/home
     export XDG_CONFIG_HOME=$SWAY_DIR/home/.config
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
