@@ -22,6 +22,9 @@ OverlayWindowController::OverlayWindowController(std::shared_ptr<ServiceChecker>
     connect(m_surface.get(), &StripSurface::compositingChanged, this, &OverlayWindowController::setCompositing);
     connect(m_surface.get(), &StripSurface::screenChanged, this, &OverlayWindowController::screenChanged);
     setCompositing(m_surface->isCompositing());
+    m_showSoon.setSingleShot(true);
+    m_showSoon.setInterval(0);
+    connect(&m_showSoon, &QTimer::timeout, this, [this] { m_surface->show(); });
     connect(m_statusView, &StatusView::contextMenuRequested, this, &OverlayWindowController::showContextMenu);
 
     m_statusView->bindTo(std::move(serviceChecker));
@@ -39,7 +42,7 @@ void OverlayWindowController::recomputeFrameAndVisibility()
         OverlayPlacement::compute(m_surface->screenGeometry(), OverlayPlacement::statusBarThickness);
     dlog([&] { return placement.message; });
     if (!placement.visible()) {
-        m_surface->hide();
+        hideOverlay();
         return;
     }
     m_surface->setFrame(placement.frame);
@@ -64,12 +67,13 @@ void OverlayWindowController::showOverlayNow()
 
 void OverlayWindowController::hideOverlay()
 {
+    m_showSoon.stop();
     m_surface->hide();
 }
 
 bool OverlayWindowController::isVisible() const
 {
-    return m_surface->isShown();
+    return m_surface->isShown() || m_showSoon.isActive();
 }
 
 QWidget* OverlayWindowController::window() const
@@ -111,7 +115,7 @@ void OverlayWindowController::showContextMenu()
 
 void OverlayWindowController::orderFront()
 {
-    m_surface->show();
+    m_showSoon.start();
     m_surface->setIgnoresMouseEvents(false);
 }
 

@@ -85,6 +85,24 @@ TEST(OverlayWindowControllerTest, PlacesBelowThePanelHidesWithoutOneAndShowsWhen
     EXPECT_EQ(log.messages().size(), before);
 }
 
+// Ordered front and out again before the event loop turns (as at launch in application-window
+// mode): the surface is never shown. Ordered front alone, it is shown once the loop turns.
+TEST(OverlayWindowControllerTest, ShowsOnlyWhatIsStillWantedWhenTheLoopTurns)
+{
+    Fixture f;
+    f.surface->screen = screenWithPanel(26);
+    f.controller.showIfMenuBarVisible();
+    f.controller.hideOverlay();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.surface->shows, 0);
+    EXPECT_FALSE(f.controller.isVisible());
+
+    f.controller.showOverlayNow();
+    EXPECT_TRUE(f.controller.isVisible());
+    EXPECT_TRUE(test::processEventsUntil([&] { return f.surface->isShown(); }));
+    EXPECT_EQ(f.surface->shows, 1);
+}
+
 // Without a compositor the plate is opaque, and the marquee paints the plate's colour behind its text.
 TEST(OverlayWindowControllerTest, FollowsTheCompositor)
 {
@@ -131,6 +149,7 @@ TEST(OverlayWindowControllerTest, ContextMenuListsSummaryRefreshAndQuit)
     EXPECT_TRUE(none.texts.isEmpty());
 
     controller.showOverlayNow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return f.surface->isShown(); }));
     int refreshes = 0;
     auto observation = NotificationCenter::defaultCenter().addObserver(ServiceChecker::forceRefreshNotification,
                                                                        nullptr, [&](const Notification& n) {

@@ -41,7 +41,7 @@ TEST(X11OverlayStripTest, AnOverrideRedirectWindowWhoseButtonAloneTakesClicks)
 
     controller.showOverlayNow();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(controller.isVisible());
+    ASSERT_TRUE(test::processEventsUntil([&] { return controller.window()->isVisible(); }));
     EXPECT_EQ(controller.window()->geometry(), QRect(screen.x(), screen.y(), screen.width(), 28));
 
     // The clickable part is the strip's button, in the window's coordinates.

@@ -187,7 +187,9 @@ void LayerShellStrip::showSurface()
     options.size = QSize(0, kStripHeight);
     options.exclusiveZone = 0;
     options.margins = QMargins(0, margin, 0, 0);
-    options.nameSpace = "kelvostatus";
+    // KWin makes a top-layer surface named "dock" a panel: above windows, below the panels'
+    // popups (any other name lies above those). wlroots compositors place it by its layer alone.
+    options.nameSpace = "dock";
     options.output = m_output;
     m_appliedInput.clear();
     m_inputDirty = true;

@@ -90,6 +90,24 @@ check "the tip is drawn below the lamp" far \
     "$(pixel $((lx + 8)) $((panel_bottom + 28 + 8)) "$artifacts/layer-strip-kwin-tip.png")" "$window_colour"
 pointer move 700 500
 
+# The panel's popups lie above the strip: the calendar opened from the clock covers the right
+# end of the plate, where the button is, and the strip's left part still shows.
+cal_shot=$artifacts/layer-strip-kwin-calendar.png
+[ "$outputs" = 1 ] || cal_shot=$artifacts/layer-strip-kwin-$outputs-outputs-calendar.png
+kwin_screenshot "$work/closed.png"
+read -r bx by bw bh <<<"$(last button)"
+button_crop="$((bw / 2))x$((bh - 4))+$((bx + bw / 2))+$((by + 2))"
+changed_at() {
+    convert "$work/closed.png" "$1" -crop "$2" +repage -compose difference -composite -threshold 8% \
+        -format "%[fx:int(mean * w * h + 0.5)] %[fx:w * h]" info: | awk '{ exit !($1 * 2 > $2) }'
+}
+calendar_over_button() { kwin_screenshot "$cal_shot" && changed_at "$cal_shot" "$button_crop"; }
+pointer click 1385 $((panel_bottom / 2))
+check "the calendar popup covers the strip's button" eventually calendar_over_button
+check "the strip's lamps still show beside the popup" \
+    near "$(pixel "$lx" "$ly" "$cal_shot")" "$(pixel "$lx" "$ly" "$work/closed.png")"
+pointer click 1385 $((panel_bottom / 2))
+
 # A full-screen native window covers the top layer.
 GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title full --fullscreen \
     >"$work/full.out" 2>"$work/full.err" &
