@@ -27,6 +27,8 @@ DESKTOP_WM=""
 DESKTOP_BUS_PID=""
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
+# shellcheck source=e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 # Where screenshots go; a test run on another desktop than icewm (KELVO_DESKTOP) keeps its own
 # folder, so that the runs can go side by side.
@@ -56,6 +58,7 @@ desktop_start() {
         icewm | openbox | xfce) ;;
         *) echo "desktop: unknown window manager '$wm' (icewm, openbox, xfce)" >&2; return 1 ;;
     esac
+    e2e_desktop_wanted "$wm"
     DESKTOP_DIR=$(mktemp -d /tmp/kelvo-desktop.XXXXXX)
     DESKTOP_WM=$wm
     export DESKTOP_WM

@@ -7,11 +7,15 @@
 #                            desktop libraries leave a trap set here in place
 #   fail MESSAGE             "NAME: MESSAGE" on standard error, then whatever the script's own
 #                            e2e_explain function shows (its logs, a screenshot), and exit 1
+#   e2e_desktop_wanted NAME  the desktop libraries' first step: unless KELVOSTATUS_DESKTOPS (a
+#                            list such as "icewm,sway"; unset or empty: all) names the desktop,
+#                            the test ends here, passed, with a line that says it was skipped
 
+[ -n "${E2E_SOURCED:-}" ] && return 0
+E2E_SOURCED=1
 E2E_NAME=""
 E2E_STOPS=()
 e2e_pids=()
-work=""
 
 e2e_begin() {
     E2E_NAME=$1
@@ -30,13 +34,26 @@ e2e_end() {
     for pid in "${e2e_pids[@]}"; do wait "$pid" 2>/dev/null; done
     e2e_pids=()
     for stop in "${E2E_STOPS[@]}"; do "$stop"; done
-    [ -n "$work" ] && rm -rf "$work"
+    [ -n "${work:-}" ] && rm -rf "$work"
     work=""
     exit "$status"
 }
 
-fail() {
-    echo "$E2E_NAME: $*" >&2
-    if declare -F e2e_explain >/dev/null; then e2e_explain || true; fi
-    exit 1
+# A script or library that counts failures instead keeps its own.
+if ! declare -F fail >/dev/null; then
+    fail() {
+        echo "$E2E_NAME: $*" >&2
+        if declare -F e2e_explain >/dev/null; then e2e_explain || true; fi
+        exit 1
+    }
+fi
+
+e2e_desktop_wanted() {
+    local name=$1 chosen=${KELVOSTATUS_DESKTOPS:-}
+    [ -n "$chosen" ] || return 0
+    case ",${chosen//[ ;]/,}," in
+        *",$name,"*) return 0 ;;
+    esac
+    echo "skipped: the test runs on $name, which KELVOSTATUS_DESKTOPS ($chosen) does not name"
+    exit 0
 }

@@ -22,8 +22,11 @@ GNOME_PIDS=()
 GNOME_BUS_PID=""
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
+# shellcheck source=e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 gnome_start() {
+    e2e_desktop_wanted gnome
     GNOME_DIR=$(mktemp -d /tmp/kelvo-gnome.XXXXXX)
     # A trap of the script's own (which ends this session too) stays.
     [ -n "$(trap -p EXIT)" ] || trap gnome_stop EXIT

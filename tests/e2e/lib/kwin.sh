@@ -17,6 +17,8 @@ KWIN_PID=""
 KWIN_BUS_PID=""
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
+# shellcheck source=e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 kwin_start() {
     local panel=0 outputs=1
@@ -27,6 +29,7 @@ kwin_start() {
         esac
         shift
     done
+    e2e_desktop_wanted kwin
     KWIN_DIR=$(mktemp -d /tmp/kelvo-kwin.XXXXXX)
     # A trap of the script's own (which ends this session too) stays.
     [ -n "$(trap -p EXIT)" ] || trap kwin_stop EXIT
