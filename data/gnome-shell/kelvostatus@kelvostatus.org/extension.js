@@ -54,6 +54,8 @@ class Marquee {
         this._labels = [0, 1].map(() => {
             const label = new St.Label({ style_class: 'kelvo-marquee-text', text: '' });
             label.clutter_text.ellipsize = Pango.EllipsizeMode.NONE;
+            // Drawn once into a texture that only moves: no text is laid out or drawn per frame.
+            label.set_offscreen_redirect(Clutter.OffscreenRedirect.ALWAYS);
             this.actor.add_child(label);
             return label;
         });
@@ -93,7 +95,8 @@ class Marquee {
         const y = Math.round((this.actor.height - height) / 2);
         this._labels.forEach((label, i) => {
             label.set_size(width, height);
-            label.set_position(this._x[i], y);
+            label.set_position(0, y);
+            label.translation_x = this._x[i];
         });
         this._width = width;
     }
@@ -118,7 +121,13 @@ class Marquee {
             this._x[0] = this._x[1] + w;
         if (this._x[1] + w <= 0)
             this._x[1] = this._x[0] + w;
-        this._labels.forEach((label, i) => label.set_x(this._x[i]));
+        // A translation moves the copies without a new layout of the strip; in whole pixels, so
+        // a frame that would move them by less than one draws nothing.
+        this._labels.forEach((label, i) => {
+            const x = Math.round(this._x[i]);
+            if (label.translation_x !== x)
+                label.translation_x = x;
+        });
     }
 
     destroy() {
