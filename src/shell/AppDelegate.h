@@ -21,6 +21,8 @@ class QScreen;
 
 namespace kelvo {
 
+class DesktopPreferenceWatch;
+struct DesktopPreferences;
 class MainWindowController;
 class OverlayWindowController;
 class ServiceChecker;
@@ -70,6 +72,8 @@ private:
     void applyActivationPolicy(ActivationPolicy policy);
     void openHotKeyRoutes();
     void buildMainMenu();
+    // Symbol mode and a still marquee, as the desktop and the properties file ask.
+    void applyPreferences(const DesktopPreferences& preferences);
     void updateToggleShortcut();
     void observeSystemChanges();
     void observeScreen(QScreen* screen);
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     NotificationCenter::Observation m_toggleModeObservation;
+    std::unique_ptr<DesktopPreferenceWatch> m_preferenceWatch;
     NotificationCenter::Observation m_hotKeyRetryObservation;
     bool m_screenChangePending = false;
 
