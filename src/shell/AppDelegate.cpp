@@ -16,6 +16,7 @@
 #include "platform/x11/XkbKeyboard.h"
 #include "shell/CommandRoute.h"
 #include "shell/GrabRoute.h"
+#include "shell/QuietRoute.h"
 #include "shell/PortalRoute.h"
 #include "shell/StripSurfaceFactory.h"
 #include "windows/AppStatusView.h"
@@ -236,7 +237,11 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::openHotKeyRoutes()
 {
-    m_hotKeyRoutes.open(HotKeyRoutes::Route::x11Grab, std::make_unique<GrabRoute>());
+    const QPointer<AppDelegate> self(this);
+    m_hotKeyRoutes.open(HotKeyRoutes::Route::x11Grab, std::make_unique<QuietRoute>(std::make_unique<GrabRoute>(), [self] {
+                            return self && self->m_overlayWindowController &&
+                                   self->m_overlayWindowController->surface().bindsHotKey();
+                        }));
     // Native Wayland windows keep the keys from the X11 grab; where the portal binds the
     // same combination, it reaches the program from any window.
     m_hotKeyRoutes.open(HotKeyRoutes::Route::portal, std::make_unique<PortalRoute>());

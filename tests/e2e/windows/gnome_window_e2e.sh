@@ -41,7 +41,7 @@ check "the splash lies above the application window ($(stacking))" [ "$(stacking
 gnome_screenshot "$artifacts/gnome-splash.png"
 
 frame() {
-    gnome_eval 'const w = global.display.list_all_windows().find(w => w.get_title() === "KelvoStatus");
+    gnome_eval 'const w = global.display.list_all_windows().find(w => w.get_title() === "KelvoStatus" && w.get_window_type() === 0);
 const r = w.get_frame_rect(); [r.x, r.y].join(" ")' | tr -d '"'
 }
 toggle() {
@@ -61,8 +61,8 @@ for round in 1 2 3; do
     check "after toggle $round the window is back at $first ($(frame))" frame_is "$first"
 done
 # Closed by its close button (it only hides), then brought back by a second start.
-gnome_eval 'global.display.list_all_windows().find(w => w.get_title() === "KelvoStatus").delete(global.get_current_time()); true' >/dev/null
-shown() { gnome_eval 'global.display.list_all_windows().some(w => w.get_title() === "KelvoStatus" && w.showing_on_its_workspace())' | tr -d '"'; }
+gnome_eval 'global.display.list_all_windows().find(w => w.get_title() === "KelvoStatus" && w.get_window_type() === 0).delete(global.get_current_time()); true' >/dev/null
+shown() { gnome_eval 'global.display.list_all_windows().some(w => w.get_title() === "KelvoStatus" && w.get_window_type() === 0 && w.showing_on_its_workspace())' | tr -d '"'; }
 for i in $(seq 1 100); do [ "$(shown)" = false ] && break; sleep 0.05; done
 check "the close button hides the window" [ "$(shown)" = false ]
 XDG_CONFIG_HOME=$work/config "$program"
