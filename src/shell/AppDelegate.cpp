@@ -6,11 +6,14 @@
 #include "monitoring/ServiceChecker.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/dbus/GlobalShortcutsPortal.h"
+#include "platform/dbus/SleepWatch.h"
+#include "platform/qt/NetworkWatch.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
 #include "platform/x11/WindowHints.h"
 #include "shell/HotKeyManager.h"
+#include "shell/RefreshOnChange.h"
 #include "windows/MainWindowController.h"
 #include "windows/SplashTipWindowController.h"
 #include "windows/StatusItemController.h"
@@ -189,6 +192,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_shortcutsPortal->bind();
 
     observeSystemChanges();
+    refreshAfterChanges();
 
     const double interval = checkerInterval();
     dlog([interval] { return "Starting ServiceChecker timer (interval: " + secondsText(interval) + "s)"; });
@@ -245,6 +249,19 @@ void AppDelegate::observeSystemChanges()
             if (self)
                 self->menuToggleMode();
         });
+}
+
+void AppDelegate::refreshAfterChanges()
+{
+    m_refreshOnChange = std::make_unique<RefreshOnChange>(m_serviceChecker);
+    RefreshOnChange* refresh = m_refreshOnChange.get();
+    m_networkWatch = std::make_unique<NetworkWatch>([refresh] { refresh->networkChanged(); });
+    m_sleepWatch = std::make_unique<dbus::SleepWatch>([refresh] { refresh->resumed(); });
+    const QString backend = m_networkWatch->backend();
+    dlog([&backend] {
+        return backend.isEmpty() ? std::string("Network changes: no backend, not watched")
+                                 : "Network changes watched through the " + backend.toStdString() + " backend";
+    });
 }
 
 void AppDelegate::observeScreen(QScreen* screen)

@@ -21,14 +21,17 @@ namespace kelvo {
 
 class HotKeyManager;
 class MainWindowController;
+class NetworkWatch;
 class OverlayWindowController;
+class RefreshOnChange;
 class ServiceChecker;
 class SplashTipWindowController;
 class StatusItemController;
 
 namespace dbus {
 class GlobalShortcutsPortal;
-}
+class SleepWatch;
+} // namespace dbus
 
 namespace x11 {
 class DesktopWatch;
@@ -66,6 +69,8 @@ private:
     void applyActivationPolicy(ActivationPolicy policy);
     void buildMainMenu();
     void observeSystemChanges();
+    // A fresh round after a network change or a resume, not up to 30 s of stale lights.
+    void refreshAfterChanges();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
 
@@ -83,6 +88,9 @@ private:
     std::unique_ptr<x11::KeyboardWatch> m_keyboardWatch;
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
+    std::unique_ptr<RefreshOnChange> m_refreshOnChange;
+    std::unique_ptr<NetworkWatch> m_networkWatch;
+    std::unique_ptr<dbus::SleepWatch> m_sleepWatch;
     NotificationCenter::Observation m_toggleModeObservation;
     bool m_screenChangePending = false;
 };
