@@ -43,10 +43,10 @@ public:
     // What a checker works with; the defaults are the process's own.
     struct Environment
     {
-        const Config* config = nullptr;       // Config::shared()
-        DispatchQueue* mainQueue = nullptr;   // MainQueue::shared()
-        NotificationCenter* center = nullptr; // NotificationCenter::defaultCenter()
-        std::shared_ptr<Resolver> resolver;   // Resolver::system()
+        const Config* config = nullptr;              // Config::shared()
+        DispatchQueue* mainQueue = nullptr;          // MainQueue::shared()
+        NotificationCenter* center = nullptr;        // NotificationCenter::defaultCenter()
+        std::shared_ptr<Resolver> resolver;          // Resolver::system()
         double probeTimeout = 2.0;
     };
 
