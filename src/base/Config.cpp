@@ -1,5 +1,6 @@
 #include "base/Config.h"
 
+#include "base/Debug.h"
 #include "platform/Paths.h"
 
 #include <fcntl.h>
@@ -274,6 +275,11 @@ std::string Config::localHost() const
 std::int64_t Config::localPort() const
 {
     return integer(localPortKey, 6443);
+}
+
+bool Config::flag(const std::string& key) const
+{
+    return Debug::enabledByValue(string(key, "").c_str());
 }
 
 } // namespace kelvo

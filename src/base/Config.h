@@ -54,6 +54,11 @@ public:
     std::string localHost() const;
     std::int64_t localPort() const;
 
+    // Opt-in features, off unless the key says "true" (or yes or 1, in any letter case).
+    static constexpr const char* notifyKey = "notify";
+    static constexpr const char* trayTintKey = "tray.tint";
+    bool flag(const std::string& key) const;
+
 private:
     Config();
     void merge(const Properties& other);

@@ -3,11 +3,15 @@
 // The tool tip texts of the three lamps, from one set of results and the configuration.
 
 #include "base/Config.h"
+#include "monitoring/Lights.h"
 #include "monitoring/ServiceChecker.h"
 
 #include <string>
 
 namespace kelvo {
+
+// The lamps that one set of results gives, by the lamp rule.
+Lamps lampsOf(const StatusSnapshot& results);
 
 // "✓" for a reachable endpoint, "✗" for an unreachable one: the mark every status text uses.
 const char* reachabilityMark(bool reachable);

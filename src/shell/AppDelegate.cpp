@@ -13,6 +13,7 @@
 #include "platform/x11/KeyboardWatch.h"
 #include "platform/x11/WindowHints.h"
 #include "shell/HotKeyManager.h"
+#include "shell/LightAlerts.h"
 #include "shell/RefreshOnChange.h"
 #include "windows/MainWindowController.h"
 #include "windows/SplashTipWindowController.h"
@@ -254,14 +255,32 @@ void AppDelegate::observeSystemChanges()
 void AppDelegate::refreshAfterChanges()
 {
     m_refreshOnChange = std::make_unique<RefreshOnChange>(m_serviceChecker);
-    RefreshOnChange* refresh = m_refreshOnChange.get();
-    m_networkWatch = std::make_unique<NetworkWatch>([refresh] { refresh->networkChanged(); });
-    m_sleepWatch = std::make_unique<dbus::SleepWatch>([refresh] { refresh->resumed(); });
+    if (m_serviceChecker->config().flag(Config::notifyKey))
+        m_lightAlerts = std::make_unique<LightAlerts>(m_serviceChecker, std::make_unique<dbus::DesktopNotifications>());
+    const QPointer<AppDelegate> self(this);
+    m_networkWatch = std::make_unique<NetworkWatch>([self] {
+        if (self)
+            self->networkChanged();
+    });
+    m_sleepWatch = std::make_unique<dbus::SleepWatch>([self] {
+        if (!self)
+            return;
+        self->m_refreshOnChange->resumed();
+        if (self->m_lightAlerts)
+            self->m_lightAlerts->networkChanged();
+    });
     const QString backend = m_networkWatch->backend();
     dlog([&backend] {
         return backend.isEmpty() ? std::string("Network changes: no backend, not watched")
                                  : "Network changes watched through the " + backend.toStdString() + " backend";
     });
+}
+
+void AppDelegate::networkChanged()
+{
+    m_refreshOnChange->networkChanged();
+    if (m_lightAlerts)
+        m_lightAlerts->networkChanged();
 }
 
 void AppDelegate::observeScreen(QScreen* screen)

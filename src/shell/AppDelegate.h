@@ -20,6 +20,7 @@ class QScreen;
 namespace kelvo {
 
 class HotKeyManager;
+class LightAlerts;
 class MainWindowController;
 class NetworkWatch;
 class OverlayWindowController;
@@ -71,6 +72,7 @@ private:
     void observeSystemChanges();
     // A fresh round after a network change or a resume, not up to 30 s of stale lights.
     void refreshAfterChanges();
+    void networkChanged();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
 
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     std::unique_ptr<RefreshOnChange> m_refreshOnChange;
+    std::unique_ptr<LightAlerts> m_lightAlerts;
     std::unique_ptr<NetworkWatch> m_networkWatch;
     std::unique_ptr<dbus::SleepWatch> m_sleepWatch;
     NotificationCenter::Observation m_toggleModeObservation;
