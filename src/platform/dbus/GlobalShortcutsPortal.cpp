@@ -1,5 +1,7 @@
 #include "platform/dbus/GlobalShortcutsPortal.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -76,7 +78,7 @@ GlobalShortcutsPortal::~GlobalShortcutsPortal()
 
 void GlobalShortcutsPortal::bind()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected()) {
         notGranted(QStringLiteral("no session bus"));
         return;
@@ -107,7 +109,7 @@ void GlobalShortcutsPortal::createSession()
     // a fixed token keeps the user's assignment from one start to the next.
     call << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), QStringLiteral("kelvostatus")}};
-    awaitRequest(QDBusConnection::sessionBus().asyncCall(call), QStringLiteral("session refused"));
+    awaitRequest(sessionBus().asyncCall(call), QStringLiteral("session refused"));
 }
 
 void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& results)
@@ -120,7 +122,7 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
         notGranted(QStringLiteral("session refused (response %1)").arg(response));
         return;
     }
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                 SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
@@ -204,7 +206,7 @@ void GlobalShortcutsPortal::awaitRequest(const QDBusPendingCall& call, const QSt
 
 QString GlobalShortcutsPortal::requestPath(const QString& token) const
 {
-    QString sender = QDBusConnection::sessionBus().baseService();
+    QString sender = sessionBus().baseService();
     sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
@@ -214,7 +216,7 @@ void GlobalShortcutsPortal::expectResponse(const QString& path, const char* slot
     forgetResponse();
     m_responsePath = path;
     m_responseSlot = slot;
-    QDBusConnection::sessionBus().connect(portalService, path, requestInterface, QStringLiteral("Response"), this,
+    sessionBus().connect(portalService, path, requestInterface, QStringLiteral("Response"), this,
                                           slot);
 }
 
@@ -222,7 +224,7 @@ void GlobalShortcutsPortal::forgetResponse()
 {
     if (m_responsePath.isEmpty())
         return;
-    QDBusConnection::sessionBus().disconnect(portalService, m_responsePath, requestInterface,
+    sessionBus().disconnect(portalService, m_responsePath, requestInterface,
                                              QStringLiteral("Response"), this, m_responseSlot);
     m_responsePath.clear();
 }

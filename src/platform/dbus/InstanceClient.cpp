@@ -1,6 +1,7 @@
 #include "platform/dbus/InstanceClient.h"
 
 #include "platform/dbus/InstanceBus.h"
+#include "platform/dbus/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -27,7 +28,7 @@ InstanceClient::Result InstanceClient::showCurrentSurface()
 
 InstanceClient::Result InstanceClient::call(const char* method)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected())
         return {Outcome::noBus, {}};
     QDBusMessage request =

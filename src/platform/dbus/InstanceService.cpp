@@ -1,6 +1,7 @@
 #include "platform/dbus/InstanceService.h"
 
 #include "platform/dbus/InstanceBus.h"
+#include "platform/dbus/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -17,14 +18,14 @@ InstanceService::~InstanceService()
 {
     if (!m_registered)
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     bus.unregisterService(QLatin1String(instanceServiceName));
     bus.unregisterObject(QLatin1String(instanceObjectPath));
 }
 
 InstanceService::Claim InstanceService::claim()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return Claim::noBus;
     // The object is there before the name: whoever finds the name finds the object.

@@ -15,7 +15,8 @@
 #   desktop_workarea                            prints "x y w h" of _NET_WORKAREA (first desktop)
 #   desktop_compositor_start / _stop            starts or stops xcompmgr
 #   desktop_stop                                ends everything started here (also runs on EXIT)
-# DESKTOP_WM names the running desktop; XDG_RUNTIME_DIR is a fresh one of its own. Every call
+# DESKTOP_WM names the running desktop; XDG_RUNTIME_DIR is a fresh one of its own, and so is the
+# session bus (DBUS_SESSION_BUS_ADDRESS), whatever the caller's environment named. Every call
 # uses its own server (-displayfd), so tests can run side by side; the window manager and panel
 # get a HOME and configuration of their own.
 
@@ -23,6 +24,9 @@ DESKTOP_DIR=""
 DESKTOP_PIDS=()
 DESKTOP_COMPOSITOR_PID=""
 DESKTOP_WM=""
+DESKTOP_BUS_PID=""
+# shellcheck source=bus.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
 
 # Where screenshots go; a test run on another desktop than icewm (KELVO_DESKTOP) keeps its own
 # folder, so that the runs can go side by side.
@@ -88,6 +92,13 @@ desktop_start() {
     export XDG_RUNTIME_DIR=$DESKTOP_DIR/runtime
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     desktop_env
+    # Started before the desktop, so that the panel, the program and what the bus activates all
+    # see this session's DISPLAY and runtime folder.
+    bus_start "$DESKTOP_DIR/bus" || return 1
+    DESKTOP_BUS_PID=$BUS_PID
+    # What the bus starts (xfconfd, which reads the panel's settings) gets the desktop's folders.
+    "${DESKTOP_ENV[@]}" dbus-update-activation-environment HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME \
+        NO_AT_BRIDGE || return 1
     "desktop_start_$wm" || return 1
 
     local i
@@ -258,19 +269,9 @@ desktop_start_xfce() {
   </property>
 </channel>
 XML
-    local bus=$DESKTOP_DIR/bus
-    "${DESKTOP_ENV[@]}" dbus-daemon --session --nofork --nopidfile --address="unix:path=$bus" \
-        >"$DESKTOP_DIR/dbus.log" 2>&1 &
-    DESKTOP_PIDS+=($!)
-    local i
-    for i in $(seq 1 200); do
-        [ -S "$bus" ] && break
-        sleep 0.05
-    done
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$bus"
-    DESKTOP_BUS=$bus
     "${DESKTOP_ENV[@]}" xfwm4 --compositor=off >"$DESKTOP_DIR/xfwm4.log" 2>&1 &
     DESKTOP_PIDS+=($!)
+    local i
     for i in $(seq 1 200); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.05
@@ -316,8 +317,10 @@ desktop_stop() {
         wait "$pid" 2>/dev/null || true
     done
     DESKTOP_PIDS=()
-    if [ -n "${DESKTOP_BUS:-}" ]; then
-        unset DBUS_SESSION_BUS_ADDRESS DESKTOP_BUS
+    if [ -n "$DESKTOP_BUS_PID" ]; then
+        bus_stop "$DESKTOP_BUS_PID" "$DESKTOP_DIR/bus" "$DESKTOP_DIR"
+        unset DBUS_SESSION_BUS_ADDRESS
+        DESKTOP_BUS_PID=""
     fi
     if [ -n "$DESKTOP_DIR" ]; then rm -rf "$DESKTOP_DIR"; fi
     DESKTOP_DIR=""

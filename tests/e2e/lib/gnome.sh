@@ -19,6 +19,9 @@
 
 GNOME_DIR=""
 GNOME_PIDS=()
+GNOME_BUS_PID=""
+# shellcheck source=bus.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
 
 gnome_start() {
     GNOME_DIR=$(mktemp -d /tmp/kelvo-gnome.XXXXXX)
@@ -45,12 +48,11 @@ JS
     GNOME_PIDS+=($!)
     export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$GNOME_DIR/sysbus
     # Bus-activated services (dconf) inherit this environment.
-    dbus-daemon --session --address="unix:path=$GNOME_DIR/bus" --nofork >"$GNOME_DIR/bus.log" 2>&1 &
-    GNOME_PIDS+=($!)
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$GNOME_DIR/bus
+    bus_start "$GNOME_DIR/bus" || return 1
+    GNOME_BUS_PID=$BUS_PID
     local i
     for i in $(seq 1 100); do
-        [ -S "$GNOME_DIR/bus" ] && [ -S "$GNOME_DIR/sysbus" ] && break
+        [ -S "$GNOME_DIR/sysbus" ] && break
         sleep 0.05
     done
 
@@ -174,6 +176,8 @@ gnome_stop() {
         wait "$pid" 2>/dev/null || true
     done
     GNOME_PIDS=()
+    bus_stop "$GNOME_BUS_PID" "$GNOME_DIR/bus" "$GNOME_DIR"
+    GNOME_BUS_PID=""
     if [ -n "$GNOME_DIR" ]; then rm -rf "$GNOME_DIR"; fi
     GNOME_DIR=""
     return 0

@@ -14,13 +14,16 @@ fail() {
     FAILURES=$((FAILURES + 1))
 }
 
-# A copy of the program and its resources that the session's user can run, and endpoints on
-# loopback only (port 1 is closed).
+# A copy of the program and its resources that the session's user can run (and of the native
+# window, NATIVE_WINDOW: the source tree may be closed to that user), and endpoints on loopback
+# only (port 1 is closed).
 app_prepare() {
     local program=$1
     mkdir -p "$APP_DIR/bin" "$APP_DIR/config/KelvoStatus"
     cp "$program" "$APP_DIR/bin/kelvostatus"
     cp -r "$(dirname "$program")/resources" "$APP_DIR/bin/"
+    cp "$(dirname "${BASH_SOURCE[0]}")/native_window.py" "$APP_DIR/bin/"
+    NATIVE_WINDOW=$APP_DIR/bin/native_window.py
     local key
     for key in svc.host k3s.quokka.host k3s.pi.host k3d.local.host; do echo "$key=127.0.0.1"; done \
         >"$APP_DIR/config/KelvoStatus/kelvo.properties"

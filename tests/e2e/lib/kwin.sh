@@ -12,6 +12,9 @@
 KWIN_DIR=""
 KWIN_PIDS=()
 KWIN_PID=""
+KWIN_BUS_PID=""
+# shellcheck source=bus.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
 
 kwin_start() {
     local panel=0
@@ -25,11 +28,9 @@ kwin_start() {
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
     cp /usr/bin/kwin_wayland "$KWIN_DIR/kwin_wayland"
 
-    dbus-daemon --session --address="unix:path=$KWIN_DIR/bus" --nofork >"$KWIN_DIR/bus.log" 2>&1 &
-    KWIN_PIDS+=($!)
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$KWIN_DIR/bus
+    bus_start "$KWIN_DIR/bus" || return 1
+    KWIN_BUS_PID=$BUS_PID
     local i
-    for i in $(seq 1 100); do [ -S "$KWIN_DIR/bus" ] && break; sleep 0.05; done
 
     unset DISPLAY WAYLAND_DISPLAY
     local socket
@@ -146,6 +147,8 @@ kwin_stop() {
     done
     KWIN_PIDS=()
     KWIN_PID=""
+    bus_stop "$KWIN_BUS_PID" "$KWIN_DIR/bus" "$KWIN_DIR"
+    KWIN_BUS_PID=""
     if [ -n "$KWIN_DIR" ]; then rm -rf "$KWIN_DIR"; fi
     KWIN_DIR=""
     return 0

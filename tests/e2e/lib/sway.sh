@@ -13,6 +13,9 @@
 
 SWAY_DIR=""
 SWAY_PIDS=()
+SWAY_BUS_PID=""
+# shellcheck source=bus.sh
+source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
 
 sway_start() {
     local bar=1 extra=""
@@ -47,11 +50,9 @@ sway_start() {
   </policy>
 </busconfig>
 CONF
-    dbus-daemon --config-file="$SWAY_DIR/bus.conf" --nofork >"$SWAY_DIR/bus.log" 2>&1 &
-    SWAY_PIDS+=($!)
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$SWAY_DIR/bus
+    bus_start "$SWAY_DIR/bus" --config-file="$SWAY_DIR/bus.conf" || return 1
+    SWAY_BUS_PID=$BUS_PID
     local i
-    for i in $(seq 1 100); do [ -S "$SWAY_DIR/bus" ] && break; sleep 0.05; done
 
     {
         echo "output HEADLESS-1 mode 1440x900 position 0 0"
@@ -142,6 +143,8 @@ sway_stop() {
         wait "$pid" 2>/dev/null || true
     done
     SWAY_PIDS=()
+    bus_stop "$SWAY_BUS_PID" "$SWAY_DIR/bus" "$SWAY_DIR"
+    SWAY_BUS_PID=""
     if [ -n "$SWAY_DIR" ]; then rm -rf "$SWAY_DIR"; fi
     SWAY_DIR=""
     return 0

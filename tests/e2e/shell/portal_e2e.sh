@@ -36,11 +36,8 @@ BOUND='GlobalShortcuts portal: "Switch display mode" bound to Ctrl+Alt+Shift+P'
 # session MODE NAME: a fresh bus, the stand-in portal in MODE, the program logging to NAME.
 session() {
     stop_all
-    local bus=$work/bus-$2
-    dbus-daemon --session --address="unix:path=$bus" --nofork >"$work/bus-$2.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 1 100); do [ -S "$bus" ] && break; sleep 0.05; done
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$bus
+    bus_start "$work/bus-$2" || fail "$2: no session bus"
+    pids+=($BUS_PID)
     /usr/bin/python3 "$here/fake_portal.py" "$1" >"$work/portal-$2.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 1 200); do grep -q '^ready' "$work/portal-$2.log" && break; sleep 0.05; done

@@ -514,8 +514,8 @@ def scenario(app, apps, listeners, config_home):
     key("ctrl+alt+shift+p")
     expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
 
-    # A plain second start in the same session (the bus that the first one's tray autolaunched
-    # on this display) hands over to the first and ends.
+    # A plain second start in the same session (the desktop's session bus) hands over to the
+    # first and ends.
     handover = App("handover", config_home)
     apps.append(handover)
     wait_until(lambda: not handover.alive(), "the second start to hand over")

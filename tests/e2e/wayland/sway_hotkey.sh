@@ -30,14 +30,14 @@ trap cleanup EXIT
 # The user's binding, as the README gives it.
 sway_start --config "bindsym Ctrl+Alt+Shift+p exec $PROGRAM --toggle" || exit 1
 
-"${AS_USER[@]}" env GDK_BACKEND=wayland NO_AT_BRIDGE=1 /usr/bin/python3 "$here/../lib/native_window.py" --title native \
+"${AS_USER[@]}" env GDK_BACKEND=wayland NO_AT_BRIDGE=1 /usr/bin/python3 "$NATIVE_WINDOW" --title native \
     >"$work/native.log" 2>&1 &
 native_pid=$!
 app_start first
 first_pid=$APP_PID
 wait_count first "$TO_APP_WINDOW" 1 || fail "the program did not finish launching"
 for _ in $(seq 1 200); do grep -q '^ready' "$work/native.log" && break; sleep 0.05; done
-grep -q '^ready' "$work/native.log" || fail "the native window did not come up"
+grep -q '^ready' "$work/native.log" || fail "the native window did not come up: $(cat "$work/native.log")"
 
 focus_native() {
     sway_msg '[title="^native$"] focus' >/dev/null
@@ -87,6 +87,17 @@ expect_second_start_hands_over first
 sway_screenshot "$artifacts/sway-hotkey-second-start.png"
 kill "$first_pid"
 wait "$first_pid" 2>/dev/null
+
+# With nothing running, --toggle says so in its own line and nothing else, every time (a warning
+# from the bus thread at exit came in a few starts of a hundred).
+for attempt in $(seq 1 30); do
+    err=$("${AS_USER[@]}" env -u QT_QPA_PLATFORM "$PROGRAM" --toggle 2>&1)
+    rc=$?
+    if [ "$rc" -ne 1 ] || [ "$err" != "kelvostatus: KelvoStatus is not running in this session" ]; then
+        fail "--toggle with nothing running (attempt $attempt): exit $rc, output: $err"
+        break
+    fi
+done
 
 # Only Wayland: Qt's Wayland platform, the X11 pieces idle, the toggle still works.
 app_start wayland -u DISPLAY
