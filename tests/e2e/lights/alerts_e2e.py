@@ -12,13 +12,11 @@ Usage: alerts_e2e.py PATH/TO/kelvostatus (as root; exit 77 when that or a tool i
 import json
 import os
 import queue
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
 
-from rig import HERE, PORTS, ROUND_END, WAIT, Failure, Rig, check, skip_reason
+from rig import HERE, PORTS, ROUND_END, WAIT, Failure, check, run
 
 PROGRAM = os.path.abspath(sys.argv[1])
 
@@ -56,59 +54,42 @@ def rounds_pass(log, count):
         at += 1
 
 
-def main():
-    reason = skip_reason()
-    if reason:
-        print(f"SKIP: {reason}")
-        return 77
-    work = tempfile.mkdtemp(prefix="kelvo-alerts.")
-    rig = Rig(work)
-    try:
-        rig.start()
-        server = Server(rig)
-        # Rounds every second, so that two in a row come quickly.
-        log = rig.start_program(PROGRAM, "notify=true\n", {"KELVOSTATUS_TEST_REFRESH_INTERVAL": "1"})
-        rounds_pass(log, 3)
-        server.none_yet("steady green lights")
+def body(rig):
+    server = Server(rig)
+    # Rounds every second, so that two in a row come quickly.
+    log = rig.start_program(PROGRAM, "notify=true\n", {"KELVOSTATUS_TEST_REFRESH_INTERVAL": "1"})
+    rounds_pass(log, 3)
+    server.none_yet("steady green lights")
 
-        rig.link("link", "set", "kc0", "down")
-        rig.tell("nm 20")
-        down = server.next("every endpoint failing")
-        check(down["summary"] == "Every endpoint unreachable" and down["urgency"] == 2 and down["replaces"] == 0,
-              f"one notification for all: {down}")
-        check(down["app"] == "KelvoStatus", f"sent as KelvoStatus: {down}")
-        rounds_pass(log, 3)
-        server.none_yet("after the one notification for all")
+    rig.link("link", "set", "kc0", "down")
+    rig.tell("nm 20")
+    down = server.next("every endpoint failing")
+    check(down["summary"] == "Every endpoint unreachable" and down["urgency"] == 2 and down["replaces"] == 0,
+          f"one notification for all: {down}")
+    check(down["app"] == "KelvoStatus", f"sent as KelvoStatus: {down}")
+    rounds_pass(log, 3)
+    server.none_yet("after the one notification for all")
 
-        rig.link("link", "set", "kc0", "up")
-        rig.tell("nm 70")
-        up = server.next("every endpoint back")
-        check(up["summary"] == "Every endpoint reachable again" and up["replaces"] == down["id"],
-              f"recovery replaces the notification for all: {up}")
-        rounds_pass(log, 3)
-        server.none_yet("after the recovery")
+    rig.link("link", "set", "kc0", "up")
+    rig.tell("nm 70")
+    up = server.next("every endpoint back")
+    check(up["summary"] == "Every endpoint reachable again" and up["replaces"] == down["id"],
+          f"recovery replaces the notification for all: {up}")
+    rounds_pass(log, 3)
+    server.none_yet("after the recovery")
 
-        rig.listeners[0].kill()
-        rig.listeners[0].wait()
-        svc = server.next("the service refusing")
-        check(svc["summary"] == "Service unreachable" and "192.0.2.2:7101" in svc["body"],
-              f"the service's own notification: {svc}")
-        rig.listeners[0] = rig.listen(PORTS[0])
-        back = server.next("the service back")
-        check(back["summary"] == "Service reachable again" and back["replaces"] == svc["id"],
-              f"the service's recovery replaces its notification: {back}")
-        check(rig.program.poll() is None, "the program still runs")
-    except Failure as failure:
-        print(f"FAIL: {failure}")
-        with open(f"{work}/stderr") as err:
-            sys.stdout.write(err.read()[-2000:])
-        return 1
-    finally:
-        rig.stop()
-        shutil.rmtree(work, ignore_errors=True)
-    print("PASS")
-    return 0
+    rig.listeners[0].kill()
+    rig.listeners[0].wait()
+    svc = server.next("the service refusing")
+    check(svc["summary"] == "Service unreachable" and "192.0.2.2:7101" in svc["body"],
+          f"the service's own notification: {svc}")
+    rig.listeners[0] = rig.listen(PORTS[0])
+    back = server.next("the service back")
+    check(back["summary"] == "Service reachable again" and back["replaces"] == svc["id"],
+          f"the service's recovery replaces its notification: {back}")
+    check(rig.program.poll() is None, "the program still runs")
+
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run("alerts", body))

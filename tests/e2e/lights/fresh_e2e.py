@@ -13,12 +13,10 @@ Usage: fresh_e2e.py PATH/TO/kelvostatus (as root; exit 77 when that or a tool is
 """
 
 import os
-import shutil
 import sys
-import tempfile
 import time
 
-from rig import ARTIFACTS, CLIENT, Failure, Rig, check, round_results, skip_reason
+from rig import ARTIFACTS, CLIENT, check, round_results, run
 
 PROGRAM = os.path.abspath(sys.argv[1])
 REFRESH_NET = "ServiceChecker: network changed → refresh"
@@ -37,74 +35,57 @@ def fresh_after(log, change, refresh_line, expect_reachable, name):
     return arrived - changed_at, at
 
 
-def main():
-    reason = skip_reason()
-    if reason:
-        print(f"SKIP: {reason}")
-        return 77
-    work = tempfile.mkdtemp(prefix="kelvo-fresh.")
-    rig = Rig(work)
+def body(rig):
     delays = {}
-    try:
-        rig.start()
-        log = rig.start_program(PROGRAM)
-        log.wait_for("Network changes watched through the networkmanager backend", 0, "the network watch")
-        reachable, _ = round_results(log, 0)
-        check(reachable == [True] * 4, f"first round: {reachable}")
+    log = rig.start_program(PROGRAM)
+    log.wait_for("Network changes watched through the networkmanager backend", 0, "the network watch")
+    reachable, _ = round_results(log, 0)
+    check(reachable == [True] * 4, f"first round: {reachable}")
 
-        def link_down():
-            rig.link("link", "set", "kc0", "down")
-            rig.tell("nm 20")
+    def link_down():
+        rig.link("link", "set", "kc0", "down")
+        rig.tell("nm 20")
 
-        delays["link down"], _ = fresh_after(log, link_down, REFRESH_NET, False, "link down")
+    delays["link down"], _ = fresh_after(log, link_down, REFRESH_NET, False, "link down")
 
-        # NetworkManager goes through several states on its way up: one burst, one round.
-        def link_up():
-            rig.link("link", "set", "kc0", "up")
-            rig.tell("nm-burst 40 50 60 70")
+    # NetworkManager goes through several states on its way up: one burst, one round.
+    def link_up():
+        rig.link("link", "set", "kc0", "up")
+        rig.tell("nm-burst 40 50 60 70")
 
-        delays["link up"], at = fresh_after(log, link_up, REFRESH_NET, True, "link up")
+    delays["link up"], at = fresh_after(log, link_up, REFRESH_NET, True, "link up")
 
-        def address_gone():
-            rig.link("addr", "flush", "dev", "kc0")
-            rig.tell("nm 20")
+    def address_gone():
+        rig.link("addr", "flush", "dev", "kc0")
+        rig.tell("nm 20")
 
-        fresh_after(log, address_gone, REFRESH_NET, False, "address removed")
+    fresh_after(log, address_gone, REFRESH_NET, False, "address removed")
 
-        def address_added():
-            rig.link("addr", "add", f"{CLIENT}/24", "dev", "kc0")
-            rig.tell("nm 70")
+    def address_added():
+        rig.link("addr", "add", f"{CLIENT}/24", "dev", "kc0")
+        rig.tell("nm 70")
 
-        delays["address added"], _ = fresh_after(log, address_added, REFRESH_NET, True, "address added")
+    delays["address added"], _ = fresh_after(log, address_added, REFRESH_NET, True, "address added")
 
-        # The same state again is no change; the next refresh is the resume's.
-        def resume():
-            rig.tell("nm 70")
-            rig.tell("sleep")
-            rig.tell("wake")
+    # The same state again is no change; the next refresh is the resume's.
+    def resume():
+        rig.tell("nm 70")
+        rig.tell("sleep")
+        rig.tell("wake")
 
-        start = log.mark()
-        delays["resume"], at = fresh_after(log, resume, REFRESH_RESUME, True, "resume")
-        check(REFRESH_NET not in log.between(start, at), "a repeated state is no network change")
+    start = log.mark()
+    delays["resume"], at = fresh_after(log, resume, REFRESH_RESUME, True, "resume")
+    check(REFRESH_NET not in log.between(start, at), "a repeated state is no network change")
 
-        refreshes = [m for m in log.between(0, log.mark()) if m in (REFRESH_NET, REFRESH_RESUME)]
-        check(len(refreshes) == 5, f"one refresh per change, burst included: {refreshes}")
-        check(rig.program.poll() is None, "the program still runs")
-    except Failure as failure:
-        print(f"FAIL: {failure}")
-        with open(f"{work}/stderr") as err:
-            sys.stdout.write(err.read()[-2000:])
-        return 1
-    finally:
-        rig.stop()
-        shutil.rmtree(work, ignore_errors=True)
+    refreshes = [m for m in log.between(0, log.mark()) if m in (REFRESH_NET, REFRESH_RESUME)]
+    check(len(refreshes) == 5, f"one refresh per change, burst included: {refreshes}")
+    check(rig.program.poll() is None, "the program still runs")
+
     report = "\n".join(f"fresh {seconds * 1000:.0f} ms after {what}" for what, seconds in delays.items())
     print(report)
     with open(os.path.join(ARTIFACTS, "fresh-delays.txt"), "w") as f:
         f.write(report + "\n")
-    print("PASS")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run("fresh", body))

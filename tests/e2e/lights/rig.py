@@ -6,6 +6,8 @@ NetworkManager and logind on the system bus."""
 import os
 import shutil
 import subprocess
+import sys
+import tempfile
 import threading
 import time
 
@@ -195,3 +197,28 @@ def round_results(log, start):
     results = [m for m in log.between(begin, end) if m.startswith("tcpPing: finishOnce(")]
     check(len(results) == 4, f"four results in the round, got {results}")
     return ["ok=true" in r for r in results], arrived
+
+
+def run(name, body):
+    """Runs body(rig) on a started rig: exit status 0 on success, 1 on a Failure (with the
+    program's last standard error), 77 when the machine cannot host the rig."""
+    reason = skip_reason()
+    if reason:
+        print(f"SKIP: {reason}")
+        return 77
+    work = tempfile.mkdtemp(prefix=f"kelvo-{name}.")
+    rig = Rig(work)
+    try:
+        rig.start()
+        body(rig)
+    except Failure as failure:
+        print(f"FAIL: {failure}")
+        if os.path.exists(f"{work}/stderr"):
+            with open(f"{work}/stderr") as err:
+                sys.stdout.write(err.read()[-2000:])
+        return 1
+    finally:
+        rig.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    print("PASS")
+    return 0
