@@ -74,6 +74,8 @@ public:
     RefreshAfterChange::Rounds rounds() const;
 
     const Config& config() const { return *m_env.config; }
+    // Where the checker posts the end of its rounds: the centre its views observe.
+    NotificationCenter& center() const { return *m_env.center; }
 
     std::string tooltipForSvc() const;
     std::string tooltipForAggregateK3s() const;

@@ -28,6 +28,24 @@ std::string nodeLine(const std::string& host, const EndpointResult& result)
     return line;
 }
 
+std::string reachabilityWords(const EndpointResult& result)
+{
+    return result.reachable ? "reachable, " + std::to_string(result.latency) + " ms" : "unreachable";
+}
+
+const char* clusterWords(Light light)
+{
+    switch (light) {
+    case Light::green:
+        return "both nodes answer";
+    case Light::yellow:
+        return "one of two nodes answers";
+    case Light::red:
+        break;
+    }
+    return "neither node answers";
+}
+
 const char* overallWord(Light light)
 {
     switch (light) {
@@ -69,6 +87,16 @@ std::string aggregateK3sTooltip(const StatusSnapshot& results, const Config& con
 std::string localTooltip(const StatusSnapshot& results, const Config& config)
 {
     return "k3d " + endpointText(config.localHost(), config.localPort(), results.local);
+}
+
+LampTexts lampTexts(const StatusSnapshot& results, const Config& config)
+{
+    const Light cluster = clusterLight(results.raspberry.reachable, results.pi.reachable);
+    return {{endpointLight(results.svc.reachable), svcTooltip(results, config),
+             "Service " + config.svcHost() + ": " + reachabilityWords(results.svc)},
+            {cluster, aggregateK3sTooltip(results, config), std::string("k3s cluster: ") + clusterWords(cluster)},
+            {endpointLight(results.local.reachable), localTooltip(results, config),
+             "Local cluster: " + reachabilityWords(results.local)}};
 }
 
 } // namespace kelvo

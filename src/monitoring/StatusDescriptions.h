@@ -23,4 +23,23 @@ std::string aggregateK3sTooltip(const StatusSnapshot& results, const Config& con
 // As the service's text, with "k3d " in front.
 std::string localTooltip(const StatusSnapshot& results, const Config& config);
 
+// One lamp as every view shows it: its colour, its tip, and what a screen reader says of it
+// (the state in words, no marks).
+struct LampText
+{
+    Light light = Light::red;
+    std::string tip;
+    std::string spoken;
+};
+
+struct LampTexts
+{
+    LampText svc;
+    LampText k3s;
+    LampText local;
+};
+
+// The three lamps from one set of results, so that no lamp, tip or name comes from another round.
+LampTexts lampTexts(const StatusSnapshot& results, const Config& config);
+
 } // namespace kelvo

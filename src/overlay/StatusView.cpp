@@ -1,7 +1,7 @@
 #include "overlay/StatusView.h"
 
 #include "base/Notifications.h"
-#include "monitoring/Lights.h"
+#include "monitoring/StatusDescriptions.h"
 #include "overlay/MarqueeView.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/StatusSummary.h"
@@ -64,7 +64,7 @@ QAbstractButton* StatusView::maximizeButton() const
 void StatusView::bindTo(std::shared_ptr<ServiceChecker> serviceChecker)
 {
     m_checker = std::move(serviceChecker);
-    m_statusObservation = NotificationCenter::defaultCenter().addObserver(
+    m_statusObservation = m_checker->center().addObserver(
         ServiceChecker::statusDidChangeNotification, m_checker.get(), [this](const Notification&) { updateLights(); });
     updateLights();
 }
@@ -86,13 +86,15 @@ void StatusView::updateLights()
 {
     if (!m_checker)
         return;
+    // One snapshot for every lamp, tip and the summary: a round ending meanwhile waits for the next update.
     const StatusSnapshot status = m_checker->snapshot();
-    m_light1->setState(endpointLight(status.svc.reachable));
-    m_light1->setToolTip(QString::fromStdString(m_checker->tooltipForSvc()));
-    m_light2->setState(clusterLight(status.raspberry.reachable, status.pi.reachable));
-    m_light2->setToolTip(QString::fromStdString(m_checker->tooltipForAggregateK3s()));
-    m_light3->setState(endpointLight(status.local.reachable));
-    m_light3->setToolTip(QString::fromStdString(m_checker->tooltipForLocal()));
+    const LampTexts lamps = lampTexts(status, m_checker->config());
+    m_light1->setState(lamps.svc.light);
+    m_light1->setToolTip(QString::fromStdString(lamps.svc.tip));
+    m_light2->setState(lamps.k3s.light);
+    m_light2->setToolTip(QString::fromStdString(lamps.k3s.tip));
+    m_light3->setState(lamps.local.light);
+    m_light3->setToolTip(QString::fromStdString(lamps.local.tip));
 
     const auto now = std::chrono::system_clock::now();
     m_timestampLabel->setText(QString::fromStdString(m_stamp.text(now)));

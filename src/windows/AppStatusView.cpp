@@ -1,5 +1,6 @@
 #include "windows/AppStatusView.h"
 
+#include "monitoring/StatusDescriptions.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/StatusSummary.h"
 #include "overlay/TrafficLight.h"
@@ -77,7 +78,7 @@ void AppStatusView::bindTo(std::shared_ptr<ServiceChecker> serviceChecker)
     m_observation.reset();
     m_checker = std::move(serviceChecker);
     if (m_checker) {
-        m_observation = NotificationCenter::defaultCenter().addObserver(
+        m_observation = m_checker->center().addObserver(
             ServiceChecker::statusDidChangeNotification, m_checker.get(), [this](const Notification&) { updateUI(); });
     }
     updateUI();
@@ -89,16 +90,19 @@ void AppStatusView::updateUI()
         return;
     m_timestampLabel->setText(QString::fromStdString(m_stamp.text(std::chrono::system_clock::now())));
 
-    const StatusRows rows = statusRows(m_checker->snapshot(), RowAddresses::from(m_checker->config()));
+    // Rows and tips from one snapshot, as the strip does.
+    const StatusSnapshot status = m_checker->snapshot();
+    const StatusRows rows = statusRows(status, RowAddresses::from(m_checker->config()));
+    const LampTexts lamps = lampTexts(status, m_checker->config());
     m_lightSvc->setState(rows.svc.light);
     m_labelSvc->setText(QString::fromStdString(rows.svc.text));
-    m_labelSvc->setToolTip(QString::fromStdString(m_checker->tooltipForSvc()));
+    m_labelSvc->setToolTip(QString::fromStdString(lamps.svc.tip));
     m_lightK3s->setState(rows.k3s.light);
     m_labelK3s->setText(QString::fromStdString(rows.k3s.text));
-    m_labelK3s->setToolTip(QString::fromStdString(m_checker->tooltipForAggregateK3s()));
+    m_labelK3s->setToolTip(QString::fromStdString(lamps.k3s.tip));
     m_lightLocal->setState(rows.local.light);
     m_labelLocal->setText(QString::fromStdString(rows.local.text));
-    m_labelLocal->setToolTip(QString::fromStdString(m_checker->tooltipForLocal()));
+    m_labelLocal->setToolTip(QString::fromStdString(lamps.local.tip));
     layoutContent();
 }
 

@@ -54,5 +54,36 @@ TEST(StatusDescriptions, TextsCharacterForCharacter)
     }
 }
 
+// The lamps' colours and spoken names follow the same results as their tips.
+TEST(StatusDescriptions, LampTextsSayTheStateInWords)
+{
+    const Config config = Config::load(std::nullopt, std::nullopt);
+    const struct
+    {
+        StatusSnapshot results;
+        Light k3sLight;
+        const char* svc;
+        const char* k3s;
+        const char* local;
+    } cases[] = {
+        {{}, Light::red, "Service svc.home.arpa: unreachable", "k3s cluster: neither node answers",
+         "Local cluster: unreachable"},
+        {{up(12), up(3), down("connection timed out"), up(0)}, Light::yellow, "Service svc.home.arpa: reachable, 12 ms",
+         "k3s cluster: one of two nodes answers", "Local cluster: reachable, 0 ms"},
+        {{down(), up(7), up(9), down()}, Light::green, "Service svc.home.arpa: unreachable",
+         "k3s cluster: both nodes answer", "Local cluster: unreachable"},
+    };
+    for (const auto& c : cases) {
+        const LampTexts lamps = lampTexts(c.results, config);
+        EXPECT_EQ(lamps.svc.spoken, c.svc);
+        EXPECT_EQ(lamps.k3s.spoken, c.k3s);
+        EXPECT_EQ(lamps.local.spoken, c.local);
+        EXPECT_EQ(lamps.svc.light, endpointLight(c.results.svc.reachable));
+        EXPECT_EQ(lamps.k3s.light, c.k3sLight);
+        EXPECT_EQ(lamps.k3s.tip, aggregateK3sTooltip(c.results, config));
+        EXPECT_EQ(lamps.local.tip, localTooltip(c.results, config));
+    }
+}
+
 } // namespace
 } // namespace kelvo

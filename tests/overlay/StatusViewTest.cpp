@@ -155,6 +155,25 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     EXPECT_EQ(strip.marquee()->ticker().x1(), x1);
 }
 
+// A checker that posts on a centre of its own: the strip follows that centre, not the default one.
+TEST(StatusViewTest, BoundStripListensOnItsCheckersCentre)
+{
+    const Config config = Config::load(std::nullopt, std::nullopt);
+    NotificationCenter center;
+    ServiceChecker::Environment environment;
+    environment.config = &config;
+    environment.center = &center;
+    auto checker = ServiceChecker::create(environment);
+    StatusView strip;
+    strip.bindTo(checker);
+
+    strip.timestampLabel()->setText("untouched");
+    NotificationCenter::defaultCenter().post(ServiceChecker::statusDidChangeNotification, checker.get());
+    EXPECT_EQ(strip.timestampLabel()->text(), "untouched");
+    center.post(ServiceChecker::statusDidChangeNotification, checker.get());
+    EXPECT_NE(strip.timestampLabel()->text(), "untouched");
+}
+
 TEST(StatusViewTest, OnlyTheButtonTakesClicksAndEachClickTogglesOnce)
 {
     TransparentContainerView container;

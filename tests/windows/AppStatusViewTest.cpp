@@ -49,11 +49,13 @@ struct Panel
     QLabel* timestamp() { return view.findChild<QLabel*>("timestampLabel"); }
 };
 
-std::shared_ptr<ServiceChecker> makeChecker(const Config& config, DispatchQueue& mainQueue)
+std::shared_ptr<ServiceChecker> makeChecker(const Config& config, DispatchQueue& mainQueue,
+                                            NotificationCenter* center = nullptr)
 {
     ServiceChecker::Environment environment;
     environment.config = &config;
     environment.mainQueue = &mainQueue;
+    environment.center = center;
     return ServiceChecker::create(std::move(environment));
 }
 
@@ -90,20 +92,22 @@ TEST(AppStatusView, BindingFillsThePanelAtOnce)
     EXPECT_EQ(panel.label("labelLocal")->toolTip().toStdString(), checker->tooltipForLocal());
 }
 
-TEST(AppStatusView, FollowsOnlyItsOwnChecker)
+// The panel listens on the centre its checker posts on, and only to that checker.
+TEST(AppStatusView, FollowsOnlyItsOwnCheckerOnItsCentre)
 {
     test::TestMainLoop loop;
     const Config config = Config::load(std::nullopt, std::nullopt);
-    auto checker = makeChecker(config, loop);
-    auto other = makeChecker(config, loop);
+    NotificationCenter center;
+    auto checker = makeChecker(config, loop, &center);
+    auto other = makeChecker(config, loop, &center);
     Panel panel;
     panel.view.bindTo(checker);
     panel.timestamp()->setText("untouched");
     panel.label("labelSvc")->setText("untouched");
 
-    auto& center = NotificationCenter::defaultCenter();
     center.post(ServiceChecker::statusDidChangeNotification, other.get());
     center.post(ServiceChecker::statusDidChangeNotification, nullptr);
+    NotificationCenter::defaultCenter().post(ServiceChecker::statusDidChangeNotification, checker.get());
     EXPECT_EQ(panel.timestamp()->text(), "untouched");
     EXPECT_EQ(panel.label("labelSvc")->text(), "untouched");
 
