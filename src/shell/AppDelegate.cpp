@@ -4,6 +4,7 @@
 #include "base/Format.h"
 #include "base/Notifications.h"
 #include "monitoring/ServiceChecker.h"
+#include "monitoring/StatusDescriptions.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/dbus/GlobalShortcutsPortal.h"
 #include "platform/dbus/SleepWatch.h"
@@ -172,6 +173,14 @@ void AppDelegate::applicationDidFinishLaunching()
     itemActions.onQuit = [] { QCoreApplication::quit(); };
     m_statusItemController = std::make_unique<StatusItemController>(itemActions);
     log("Status bar item created");
+    if (m_serviceChecker->config().flag(Config::trayTintKey)) {
+        // Plain until the first round has a result to show.
+        m_trayTintObservation = NotificationCenter::defaultCenter().addObserver(
+            ServiceChecker::statusDidChangeNotification, m_serviceChecker.get(), [self](const Notification&) {
+                if (self)
+                    self->m_statusItemController->setTint(worstLight(lampsOf(self->m_serviceChecker->snapshot())));
+            });
+    }
 
     using M = HotKeyManager::Modifiers;
     m_hotKeyManager = std::make_unique<HotKeyManager>();

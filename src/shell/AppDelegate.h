@@ -94,6 +94,7 @@ private:
     std::unique_ptr<LightAlerts> m_lightAlerts;
     std::unique_ptr<NetworkWatch> m_networkWatch;
     std::unique_ptr<dbus::SleepWatch> m_sleepWatch;
+    NotificationCenter::Observation m_trayTintObservation;
     NotificationCenter::Observation m_toggleModeObservation;
     bool m_screenChangePending = false;
 };
