@@ -5,6 +5,8 @@
 // server's ids stay in here. Calls are asynchronous: a notification that replaces one whose
 // id has not come back yet waits for it, so that it still replaces rather than stacks.
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -29,7 +31,7 @@ public:
         bool urgent = false;
     };
 
-    explicit DesktopNotifications(QDBusConnection bus = QDBusConnection::sessionBus());
+    explicit DesktopNotifications(QDBusConnection bus = sessionBus());
     void show(const Notice& notice);
 
 private:
