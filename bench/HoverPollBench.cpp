@@ -3,7 +3,7 @@
 // the choice of the next interval. Needs an X display; bench/hover_poll.sh starts one and
 // turns the time per read into a share of a core.
 
-#include "overlay/HoverToolTip.h"
+#include "overlay/x11/PointerToolTips.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,7 +17,7 @@ void BM_PointerRead(benchmark::State& state)
 {
     const QRect strip(0, 26, 1440, 28);
     for (auto _ : state)
-        benchmark::DoNotOptimize(kelvo::HoverToolTip::pollInterval(strip, QCursor::pos()));
+        benchmark::DoNotOptimize(kelvo::PointerToolTips::pollInterval(strip, QCursor::pos()));
 }
 BENCHMARK(BM_PointerRead)->MinTime(2.0);
 

@@ -1,5 +1,7 @@
 #include "base/Debug.h"
 
+#include "base/Format.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -29,14 +31,11 @@ bool enabledByValue(const char* value)
 
 std::string formatLine(std::time_t when, std::string_view message)
 {
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char stamp[32];
-    const size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    const std::string stamp = iso8601Utc(when);
     std::string line;
-    line.reserve(14 + length + 1 + message.size() + 1);
+    line.reserve(14 + stamp.size() + 1 + message.size() + 1);
     line += "[KelvoStatus] ";
-    line.append(stamp, length);
+    line += stamp;
     line += ' ';
     line += message;
     line += '\n';

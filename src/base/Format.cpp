@@ -49,19 +49,31 @@ std::string printable(std::string_view text)
     return result;
 }
 
-std::string leftToRightIsolate(std::string_view text)
+namespace {
+
+// Calls visit(codePoint, itsBytes) for each code point of the UTF-8 text.
+template <typename Visit> void forEachCodePoint(std::string_view text, Visit visit)
 {
-    constexpr std::string_view isolate = "\u2066";
-    constexpr std::string_view popIsolate = "\u2069";
-    constexpr std::string_view leftToRightMark = "\u200E";
-    std::string result(isolate);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     for (int32_t i = 0; i < length;) {
         const int32_t start = i;
         UChar32 c = 0;
         U8_NEXT(bytes, i, length, c);
-        result.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        visit(c, text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+    }
+}
+
+} // namespace
+
+std::string leftToRightIsolate(std::string_view text)
+{
+    constexpr std::string_view isolate = "\u2066";
+    constexpr std::string_view popIsolate = "\u2069";
+    constexpr std::string_view leftToRightMark = "\u200E";
+    std::string result(isolate);
+    forEachCodePoint(text, [&](UChar32 c, std::string_view bytes) {
+        result.append(bytes);
         switch (u_charDirection(c)) {
         case U_EUROPEAN_NUMBER_SEPARATOR:
         case U_EUROPEAN_NUMBER_TERMINATOR:
@@ -73,9 +85,34 @@ std::string leftToRightIsolate(std::string_view text)
         default:
             break;
         }
-    }
+    });
     result.append(popIsolate);
     return result;
+}
+
+std::string firstStrongIsolate(std::string_view text)
+{
+    return "\u2068" + std::string(text) + "\u2069";
+}
+
+std::string withoutBidiControls(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    forEachCodePoint(text, [&](UChar32 c, std::string_view bytes) {
+        if (!u_hasBinaryProperty(c, UCHAR_BIDI_CONTROL))
+            result.append(bytes);
+    });
+    return result;
+}
+
+std::string iso8601Utc(std::time_t when)
+{
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char stamp[32];
+    const size_t length = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(stamp, length);
 }
 
 } // namespace kelvo

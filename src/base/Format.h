@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,16 @@ std::string printable(std::string_view text);
 // left-to-right mark, or runs of Arabic-Indic digits would pull the separators between them
 // into right-to-left order even inside the isolate. The digits themselves are left as they are.
 std::string leftToRightIsolate(std::string_view text);
+
+// Text of either direction set inside a sentence as one isolate (FSI ... PDI) that takes its
+// direction from its own first strong character: a Hebrew date keeps its order in an English line.
+std::string firstStrongIsolate(std::string_view text);
+
+// The text without the invisible bidi controls (embeddings, overrides, isolates and the
+// directional marks), as a screen reader should be given it.
+std::string withoutBidiControls(std::string_view text);
+
+// ISO 8601 in UTC to the second: "2026-12-21T17:34:29Z".
+std::string iso8601Utc(std::time_t when);
 
 } // namespace kelvo

@@ -1,19 +1,15 @@
 #pragma once
 
-// Tool tips for the overlay's views: the overlay window is never active, so the toolkit shows
-// no tip in it, and its input region holds only its button, so hovering a lamp reaches no
-// widget. This follows the pointer itself and shows the hovered view's tool tip after the
-// usual delay, the button's included. Device motion is seen at once (raw motion); absolute
-// moves (warps, remote-desktop tools), which bring no raw motion, by reading the pointer's
-// position a few times a second while it is near the area and once a second otherwise.
-
-#include "platform/x11/PointerWatch.h"
+// Tool tips of views that the pointer rests on: the hovered view's tip shows after the usual
+// delay and goes again after a while, or as soon as the pointer moves to another view or off
+// the strip. Where the pointer is comes from the strip's backend, which also draws the tip.
 
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 namespace kelvo {
 
@@ -21,37 +17,38 @@ class HoverToolTip : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int nearPollMs = 250;
-    static constexpr int farPollMs = 1000;
-    // How long the pointer rests on a view before its tip shows (also on the layer surface).
+    // How long the pointer rests on a view before its tip shows.
     static constexpr int delayMs = 700;
+    // How long a tip stays up.
+    static constexpr int shownMs = 10000;
 
-    // Tool tips of area's children.
-    explicit HoverToolTip(QWidget* area, QObject* parent = nullptr);
+    struct Display
+    {
+        // Shows the view's tip; false where it is not shown after all.
+        std::function<bool(QWidget* view)> show;
+        std::function<void()> hide;
+    };
 
-    // Follows the pointer only while the area is on screen.
-    void setActive(bool active);
-    // The child whose tool tip is shown or pending, if any.
+    explicit HoverToolTip(Display display, QObject* parent = nullptr);
+
+    // The pointer is over this view now; nothing: over none.
+    void hover(QWidget* view);
+    // Hides the tip and forgets the hovered view.
+    void clear();
+    // Hides the tip; it comes again only for another view.
+    void dismiss();
+    // The view whose tip is shown or pending, if any.
     QWidget* hovered() const { return m_hovered; }
-    // Looks where the pointer is now (normally after motion).
-    void pointerMoved();
-
-    // How soon to read the pointer again: soon while it is within reach of the area (global
-    // rectangles and positions).
-    static int pollInterval(const QRect& area, const QPoint& pointer);
+    bool isShown() const { return m_shown; }
 
 private:
-    QWidget* childUnderPointer() const;
     void showPending();
-    void poll();
 
-    QWidget* m_area;
-    x11::PointerWatch m_watch;
-    QTimer m_coalesce;
+    Display m_display;
     QTimer m_delay;
-    QTimer m_poll;
-    QPoint m_polled;
+    QTimer m_expiry;
     QPointer<QWidget> m_hovered;
+    bool m_shown = false;
 };
 
 } // namespace kelvo

@@ -38,6 +38,12 @@ MarqueeView::MarqueeView(QWidget* parent)
 
 MarqueeView::~MarqueeView() = default;
 
+void MarqueeView::setBlitter(std::unique_ptr<MarqueeBlitter> blitter)
+{
+    m_blitter = std::move(blitter);
+    invalidateSurface();
+}
+
 double MarqueeView::mediaTime()
 {
     using namespace std::chrono;
@@ -195,14 +201,16 @@ void MarqueeView::invalidateSurface()
 bool MarqueeView::prepareSurface()
 {
     QWidget* top = window();
-    if (m_surface.isReady() && m_surface.target() != top->winId())
+    if (!m_blitter)
+        return false;
+    if (m_blitter->isReady() && !m_blitter->isFor(top))
         m_surfaceDirty = true; // a new native window
-    if (!m_surfaceDirty && m_surface.isReady())
+    if (!m_surfaceDirty && m_blitter->isReady())
         return true;
     if (!m_surfaceDirty)
         return false; // an upload failed for this content; the toolkit paints instead
     m_surfaceDirty = false;
-    m_surface.reset();
+    m_blitter->reset();
     if (!top->windowHandle())
         return false;
 
@@ -213,7 +221,7 @@ bool MarqueeView::prepareSurface()
     m_surfaceWidth = image.width();
     m_surfaceRatio = ratio;
     m_surfaceRowSize = QSize(static_cast<int>(std::ceil(width() * ratio)), image.height() / blitPhases);
-    return m_surface.upload(top, image);
+    return m_blitter->upload(top, image);
 }
 
 QImage MarqueeView::renderStrip(double ratio) const
@@ -270,7 +278,7 @@ bool MarqueeView::blit()
         return true;
     m_lastBlit = *from;
     const QPoint at = mapTo(window(), QPoint(0, 0)) * m_surfaceRatio;
-    m_surface.copyTo(*from, m_surfaceRowSize, at);
+    m_blitter->copyTo(*from, m_surfaceRowSize, at);
     return true;
 }
 

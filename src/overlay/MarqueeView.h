@@ -3,17 +3,18 @@
 // One line of text scrolling right to left, endlessly: two copies end to end, moved on a
 // 60 Hz timer by elapsed time. The text is laid out once per setText and drawn by hand at
 // fractional positions, so a tick only does arithmetic and repaints this view's rectangle.
-// On X11 the strip of both copies is rendered once, at a few sub-pixel phases, into the
-// server; a tick then only asks the server to copy the visible part into the window.
+// Given a blitter, the strip of both copies is rendered once, at a few sub-pixel phases, into
+// the window system; a tick then only asks it to copy the visible part into the window.
 
 #include "overlay/MarqueeTicker.h"
-#include "platform/x11/BlitSurface.h"
+#include "overlay/MarqueeBlitter.h"
 
 #include <QColor>
 #include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,7 +52,8 @@ public:
     // Sub-pixel phases of the server-side strip.
     static constexpr int blitPhases = 4;
     // Whether ticks are drawn by server-side copies.
-    bool isBlitting() const { return m_surface.isReady(); }
+    bool isBlitting() const { return m_blitter && m_blitter->isReady(); }
+    void setBlitter(std::unique_ptr<MarqueeBlitter> blitter);
 
     // Both copies end to end behind a view's width of backdrop, drawn at blitPhases sub-pixel
     // phases one row below the other, in device pixels; null when there is nothing to draw.
@@ -91,7 +93,7 @@ private:
     double m_textWidth = 0;
     double m_lineHeight = 0;
     double m_labelY = 0;
-    x11::BlitSurface m_surface;
+    std::unique_ptr<MarqueeBlitter> m_blitter;
     bool m_surfaceDirty = true;
     int m_surfaceWidth = 0;
     double m_surfaceRatio = 1.0;

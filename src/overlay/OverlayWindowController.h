@@ -2,13 +2,16 @@
 
 // Owns the overlay: a strip laid across the primary screen directly below the top panel.
 // Places it from the screen's geometry and the tray's thickness, hides it when there is no
-// panel at the top, and keeps its clickable part (the strip's button) and its look in step
-// with the strip's layout and the compositor.
+// panel at the top, and keeps its look in step with the compositor. Where and how the strip
+// is shown is its surface's: one kind per kind of desktop, chosen by the caller.
 
 #include "overlay/OverlayPlacement.h"
+#include "overlay/StripSurface.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,22 +19,18 @@ class QWidget;
 
 namespace kelvo {
 
-class HoverToolTip;
-class LayerShellStrip;
-class OverlayWindow;
 class ServiceChecker;
 class StatusView;
 class TransparentContainerView;
-
-namespace x11 {
-class CompositorWatch;
-}
 
 class OverlayWindowController : public QObject
 {
     Q_OBJECT
 public:
-    explicit OverlayWindowController(std::shared_ptr<ServiceChecker> serviceChecker);
+    // Makes the surface that holds the strip's widgets.
+    using SurfaceFactory = std::function<std::unique_ptr<StripSurface>(const StripContent&)>;
+
+    OverlayWindowController(std::shared_ptr<ServiceChecker> serviceChecker, const SurfaceFactory& createSurface);
     ~OverlayWindowController() override;
 
     void recomputeFrameAndVisibility();
@@ -39,46 +38,33 @@ public:
     // Places and shows the strip without looking for a panel.
     void showOverlayNow();
     void hideOverlay();
+    // Shown, or to be shown at the end of this turn of the event loop.
     bool isVisible() const;
     QWidget* window() const;
     // Its menu: the summary, "Refresh Now" and "Quit KelvoStatus". Opened by a right click on the button.
     void showContextMenu();
-
-    StatusView* statusView() const { return m_statusView; }
-    OverlayWindow* overlayWindow() const { return m_window.get(); }
-    TransparentContainerView* containerView() const { return m_container; }
-    // The strip as the compositor's layer surface, where it offers one; else the X11 window shows it.
-    LayerShellStrip* layerShellStrip() const { return m_layerStrip.get(); }
-
-    // The primary screen, bottom-left based; nothing without a screen.
-    static std::optional<ScreenGeometry> mainScreenGeometry();
-
-signals:
-    // The compositor changed the output or the panels' room (layer surface only).
-    void screenChanged();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    std::optional<ScreenGeometry> screenGeometry() const;
-    void applyFrame(const PlacementRect& frame);
-    void orderFront();
-    void orderOut();
-    void setCompositing(bool active);
-    void updateShapes();
-    void followPlateWidth();
+    // The menu's items, also asked for over the session bus.
     void refreshNow();
     void quit();
 
+    StatusView* statusView() const { return m_statusView; }
+    TransparentContainerView* containerView() const { return m_container; }
+    StripSurface& surface() const { return *m_surface; }
+
+signals:
+    // The screen or the panels changed where the toolkit does not tell (a layer surface's output).
+    void screenChanged();
+
+private:
+    void orderFront();
+    void setCompositing(bool active);
+
     StatusView* m_statusView;
-    std::unique_ptr<OverlayWindow> m_window;
     TransparentContainerView* m_container;
-    std::unique_ptr<x11::CompositorWatch> m_compositor;
-    std::unique_ptr<HoverToolTip> m_hoverToolTip;
-    std::unique_ptr<LayerShellStrip> m_layerStrip;
-    bool m_plateOnly = false;
-    PlacementRect m_frame;
+    std::unique_ptr<StripSurface> m_surface;
+    // Shows the strip once the current turn of the event loop is over, so that a strip ordered
+    // front and out again in one turn (as at launch in application-window mode) is never mapped.
+    QTimer m_showSoon;
 };
 
 } // namespace kelvo

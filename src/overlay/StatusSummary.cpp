@@ -14,6 +14,20 @@ std::string UpdateStamp::text(std::chrono::system_clock::time_point when) const
     return stamp.empty() ? stamp : leftToRightIsolate(stamp);
 }
 
+UpdateTip::UpdateTip(const std::string& locale) : m_formatter(DateFormatter::mediumDateTime(locale))
+{
+}
+
+std::string UpdateTip::text(std::chrono::system_clock::time_point when) const
+{
+    return "Last updated: " + firstStrongIsolate(m_formatter.format(when));
+}
+
+std::string spokenStamp(const std::string& stampText)
+{
+    return "Last updated: " + withoutBidiControls(stampText);
+}
+
 std::string aggregateStatusSummary(const StatusSnapshot& snapshot, const Config& config)
 {
     const std::string separator = "  \u2022  ";

@@ -29,6 +29,21 @@ private:
     DateFormatter m_formatter;
 };
 
+// The stamp's tip: "Last updated: " and the medium date and time in the user's locale, the date
+// and time isolated so that a right-to-left locale's date keeps its own order in the sentence.
+class UpdateTip
+{
+public:
+    explicit UpdateTip(const std::string& locale = dates::userTimeLocale());
+    std::string text(std::chrono::system_clock::time_point when) const;
+
+private:
+    DateFormatter m_formatter;
+};
+
+// What a screen reader is given for a stamp: "Last updated: " and the stamp without its controls.
+std::string spokenStamp(const std::string& stampText);
+
 // What an unbound strip shows.
 inline constexpr std::string_view noStatusSummary = "No status";
 

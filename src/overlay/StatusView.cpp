@@ -21,8 +21,7 @@ StatusView::StatusView(QWidget* parent)
     : QWidget(parent), m_light1(new TrafficLight(this)), m_light2(new TrafficLight(this)),
       m_light3(new TrafficLight(this)),
       m_timestampLabel(new QLabel(QStringLiteral("0000-00-00 00:00:00 +00:00"), this)),
-      m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this)),
-      m_fullFormatter(DateFormatter::mediumDateTime())
+      m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this))
 {
     QPalette dimmed = m_timestampLabel->palette();
     dimmed.setColor(QPalette::WindowText, overlayStyle::secondaryTextColor(palette()));
@@ -32,7 +31,7 @@ StatusView::StatusView(QWidget* parent)
     m_timestampLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_maximizeButton->setText(QStringLiteral("\u25A1"));
-    m_maximizeButton->setToolTip(QStringLiteral("Show Main Window"));
+    m_maximizeButton->setToolTip(QString::fromUtf8(stripButtonTip));
     m_maximizeButton->setFocusPolicy(Qt::NoFocus);
     m_maximizeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_maximizeButton->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -82,28 +81,30 @@ QWidget* StatusView::hitTest(const QPoint& point) const
     return qobject_cast<QAbstractButton*>(hit) ? hit : nullptr;
 }
 
+std::vector<QWidget*> StatusView::pointerViews() const
+{
+    return {m_light1, m_light2, m_light3, m_maximizeButton};
+}
+
+QRect StatusView::canvasRect(const QWidget* view) const
+{
+    return QRect(view->mapTo(window(), QPoint(0, 0)), view->size());
+}
+
 void StatusView::updateLights()
 {
     if (!m_checker)
         return;
-    // One snapshot for every lamp, tip and the summary: a round ending meanwhile waits for the next update.
-    const StatusSnapshot status = m_checker->snapshot();
-    const LampTexts lamps = lampTexts(status, m_checker->config());
-    m_light1->setState(lamps.svc.light);
-    m_light1->setToolTip(QString::fromStdString(lamps.svc.tip));
-    m_light2->setState(lamps.k3s.light);
-    m_light2->setToolTip(QString::fromStdString(lamps.k3s.tip));
-    m_light3->setState(lamps.local.light);
-    m_light3->setToolTip(QString::fromStdString(lamps.local.tip));
-
-    const auto now = std::chrono::system_clock::now();
-    m_timestampLabel->setText(QString::fromStdString(m_stamp.text(now)));
-    m_timestampLabel->setToolTip(QStringLiteral("Last updated: ") +
-                                 QString::fromStdString(m_fullFormatter.format(now)));
-
-    const std::string summary = kelvo::aggregateStatusSummary(status, m_checker->config());
-    m_marquee->setText(summary);
-    m_marquee->setToolTip(QString::fromStdString(summary));
+    m_content = m_texts.compose(*m_checker, std::chrono::system_clock::now());
+    TrafficLight* const lights[] = {m_light1, m_light2, m_light3};
+    for (std::size_t i = 0; i < m_content.lamps.size(); ++i) {
+        lights[i]->setState(m_content.lamps[i].state);
+        lights[i]->setToolTip(QString::fromStdString(m_content.lamps[i].tip));
+    }
+    m_timestampLabel->setText(QString::fromStdString(m_content.stamp));
+    m_timestampLabel->setToolTip(QString::fromStdString(m_content.stampTip));
+    m_marquee->setText(m_content.summary);
+    m_marquee->setToolTip(QString::fromStdString(m_content.summary));
     update();
 }
 

@@ -5,6 +5,7 @@
 
 #include "monitoring/ServiceChecker.h"
 #include "overlay/StatusSummary.h"
+#include "overlay/StripState.h"
 #include "platform/DateFormat.h"
 #include "platform/NotificationCenter.h"
 
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -35,6 +37,11 @@ public:
 
     // The button under the point, or nothing: clicks anywhere else fall through.
     QWidget* hitTest(const QPoint& point) const;
+    // The views that take the pointer where the strip sees it only over them: the three lamps
+    // and the button.
+    std::vector<QWidget*> pointerViews() const;
+    // A view's rectangle in the top-level widget that holds the strip.
+    QRect canvasRect(const QWidget* view) const;
 
     TrafficLight* light1() const { return m_light1; }
     TrafficLight* light2() const { return m_light2; }
@@ -42,6 +49,8 @@ public:
     QLabel* timestampLabel() const { return m_timestampLabel; }
     MarqueeView* marquee() const { return m_marquee; }
     QAbstractButton* maximizeButton() const;
+    // What the strip shows since its last update.
+    const StripState& content() const { return m_content; }
 
 signals:
     // A right click on the button.
@@ -59,8 +68,8 @@ private:
     MarqueeView* m_marquee;
     QToolButton* m_maximizeButton;
     std::shared_ptr<ServiceChecker> m_checker;
-    UpdateStamp m_stamp;
-    DateFormatter m_fullFormatter;
+    StripTexts m_texts;
+    StripState m_content;
     NotificationCenter::Observation m_statusObservation;
 };
 

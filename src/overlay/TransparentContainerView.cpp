@@ -1,7 +1,7 @@
 #include "overlay/TransparentContainerView.h"
 
 #include "overlay/OverlayStyle.h"
-#include "platform/x11/DevicePixels.h"
+#include "platform/qt/PixelGrid.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -81,7 +81,7 @@ void TransparentContainerView::paintEvent(QPaintEvent*)
     // would otherwise leave a column inside the outline unpainted (black without a compositor).
     const qreal ratio = devicePixelRatioF();
     painter.scale(1 / ratio, 1 / ratio);
-    painter.fillRect(x11::toDevicePixels(plateRect(), ratio), plateColor());
+    painter.fillRect(toDevicePixels(plateRect(), ratio), plateColor());
 }
 
 } // namespace kelvo

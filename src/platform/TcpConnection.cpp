@@ -1,182 +1,19 @@
 #include "platform/TcpConnection.h"
 
+#include "platform/CandidateAddresses.h"
+
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
 
 #include <netdb.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <fstream>
-#include <functional>
 #include <mutex>
-#include <sstream>
-#include <string_view>
-#include <thread>
 
 namespace kelvo {
 
 namespace {
-
-// getaddrinfo on a few worker threads, so that a slow lookup never holds up a queue.
-class LookupThreads
-{
-public:
-    void run(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs.push_back(std::move(job));
-            // Every idle worker takes one job: a job beyond them gets a new worker, so that
-            // two lookups asked for at once also run at once.
-            if (m_jobs.size() > static_cast<std::size_t>(m_idle) && m_threads < maxThreads) {
-                ++m_threads;
-                std::thread([this] { work(); }).detach();
-                return;
-            }
-        }
-        m_jobAdded.notify_one();
-    }
-
-private:
-    static constexpr int maxThreads = 8;
-
-    void work()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                ++m_idle;
-                m_jobAdded.wait(lock, [this] { return !m_jobs.empty(); });
-                --m_idle;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_jobAdded;
-    std::deque<std::function<void()>> m_jobs;
-    int m_threads = 0;
-    int m_idle = 0;
-};
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-// The name as /etc/hosts would list it: without the root's dot.
-std::string relativeName(const std::string& host)
-{
-    return host.ends_with('.') ? host.substr(0, host.size() - 1) : host;
-}
-
-// Localhost names are answered on this machine, never by a name server (RFC 6761, 6.3).
-bool isLocalhost(std::string_view name)
-{
-    return equalsIgnoringCase(name, "localhost");
-}
-
-// Whether /etc/hosts lists the name. The system's resolver answers such a name from that file
-// when asked for both families at once; asked for a family that the file lacks, it would go
-// on to a name server and wait for it.
-bool isInHostsFile(std::string_view name)
-{
-    std::ifstream file("/etc/hosts");
-    for (std::string line; std::getline(file, line);) {
-        std::istringstream fields(line.substr(0, line.find('#')));
-        std::string field;
-        fields >> field; // the address
-        while (fields >> field)
-            if (equalsIgnoringCase(field, name))
-                return true;
-    }
-    return false;
-}
-
-// The system's resolver (nsswitch: /etc/hosts, mDNS, systemd-resolved, DNS), asked for each
-// family apart so that a missing AAAA answer holds up no A answer. Process-wide and never
-// destroyed: lookups still running at exit touch nothing that is being torn down.
-class SystemResolver final : public Resolver
-{
-public:
-    void resolve(const std::string& host, std::uint16_t port, Callback callback) override
-    {
-        // A NUL byte would cut the name short on its way into getaddrinfo, and control
-        // characters make no host name: refused here, without any lookup.
-        if (host.empty() || std::any_of(host.begin(), host.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-            })) {
-            callback(AF_UNSPEC, {}, EAI_NONAME);
-            return;
-        }
-        // An address literal needs no lookup: getaddrinfo only parses it, without any I/O.
-        if (lookUp(host, port, AF_UNSPEC, AI_NUMERICHOST, callback) != EAI_NONAME)
-            return;
-        // Names answered on this machine take one lookup of both families, on threads that
-        // never wait for a name server; the file is read there too, off the caller's thread.
-        m_localLookups.run([this, host, port, callback = std::move(callback)] {
-            const std::string name = relativeName(host);
-            if (isLocalhost(name) || isInHostsFile(name)) {
-                lookUp(name, port, AF_UNSPEC, 0, callback);
-                return;
-            }
-            // AAAA lookups have threads of their own: a name server that never answers them
-            // holds up no A lookup behind them.
-            m_ipv6Lookups.run([host, port, callback] { lookUp(host, port, AF_INET6, 0, callback); });
-            m_lookups.run([host, port, callback] { lookUp(host, port, AF_INET, 0, callback); });
-        });
-    }
-
-private:
-    // Calls back with the answer, except when only literals were asked for and the host is
-    // none; returns getaddrinfo's status.
-    static int lookUp(const std::string& host, std::uint16_t port, int family, int flags, const Callback& callback)
-    {
-        addrinfo hints{};
-        hints.ai_family = family;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = flags;
-        addrinfo* list = nullptr;
-        // No service: the port goes straight into each address.
-        const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-        std::vector<ResolvedAddress> addresses;
-        if (status == 0) {
-            for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
-                if (entry->ai_addrlen > sizeof(sockaddr_storage))
-                    continue;
-                ResolvedAddress address;
-                std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
-                address.length = entry->ai_addrlen;
-                if (entry->ai_family == AF_INET6)
-                    reinterpret_cast<sockaddr_in6&>(address.storage).sin6_port = htons(port);
-                else if (entry->ai_family == AF_INET)
-                    reinterpret_cast<sockaddr_in&>(address.storage).sin_port = htons(port);
-                else
-                    continue;
-                addresses.push_back(address);
-            }
-            ::freeaddrinfo(list);
-        } else if (status == EAI_NONAME && (flags & AI_NUMERICHOST)) {
-            return status;
-        }
-        callback(family, std::move(addresses), status);
-        return status;
-    }
-
-    LookupThreads m_ipv6Lookups;
-    LookupThreads m_lookups;
-    // Answered on this machine: never queued behind lookups that wait for a silent name server.
-    LookupThreads m_localLookups;
-};
 
 // Asio reports socket errors in its system category, whose values are errno values.
 int errnoOf(const std::error_code& error)
@@ -187,59 +24,7 @@ int errnoOf(const std::error_code& error)
     return EIO;
 }
 
-// The addresses still to try, in the order of RFC 8305, 4: the families take turns, the
-// preferred one first, and each keeps the resolver's order. Addresses may join at any time.
-class CandidateAddresses
-{
-public:
-    void prefer(int family) { m_first = family; }
-
-    void add(const ResolvedAddress& address)
-    {
-        if (address.family() == AF_INET6 || address.family() == AF_INET)
-            of(address.family()).addresses.push_back(address);
-    }
-
-    bool has(int family) const { return !of(family).empty(); }
-    bool empty() const { return m_ipv6.empty() && m_ipv4.empty(); }
-
-    // The next address to try, or none; valid until the next add().
-    const ResolvedAddress* next()
-    {
-        int family = m_last == AF_UNSPEC ? m_first : other(m_last);
-        if (!has(family))
-            family = other(family);
-        Family& candidates = of(family);
-        if (candidates.empty())
-            return nullptr;
-        m_last = family;
-        return &candidates.addresses[candidates.next++];
-    }
-
-private:
-    struct Family
-    {
-        std::vector<ResolvedAddress> addresses;
-        std::size_t next = 0;
-        bool empty() const { return next == addresses.size(); }
-    };
-
-    static int other(int family) { return family == AF_INET6 ? AF_INET : AF_INET6; }
-    Family& of(int family) { return family == AF_INET6 ? m_ipv6 : m_ipv4; }
-    const Family& of(int family) const { return family == AF_INET6 ? m_ipv6 : m_ipv4; }
-
-    Family m_ipv6, m_ipv4;
-    int m_first = AF_INET6;
-    int m_last = AF_UNSPEC; // of the address handed out last
-};
-
 } // namespace
-
-std::shared_ptr<Resolver> Resolver::system()
-{
-    static const std::shared_ptr<Resolver> resolver(new SystemResolver, [](Resolver*) {});
-    return resolver;
-}
 
 // Everything a connection does. Socket, timer and delivery handlers hold the connection
 // strongly while they are pending; the resolver's answer finds it through a weak reference.

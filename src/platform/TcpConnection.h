@@ -5,9 +5,7 @@
 // families apart; the addresses are raced per Happy Eyeballs v2 (RFC 8305) as they come in.
 
 #include "platform/Dispatch.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "platform/Resolver.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,29 +21,6 @@ struct NetworkError
     enum class Kind { posix, dns, tls, wifiAware, other };
     Kind kind = Kind::other;
     int code = 0; // errno for posix, getaddrinfo's EAI code for dns
-};
-
-// One resolved address, ready for connect(2).
-struct ResolvedAddress
-{
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    int family() const { return storage.ss_family; }
-};
-
-// Name resolution seam. resolve() must not block the caller; the callback may run on any thread.
-class Resolver
-{
-public:
-    // One lookup's answer: family is AF_INET6 or AF_INET when it holds that family's addresses
-    // alone, AF_UNSPEC when it holds every address of the name.
-    using Callback = std::function<void(int family, std::vector<ResolvedAddress> addresses, int eaiError)>;
-    virtual ~Resolver() = default;
-    // Calls back once with AF_UNSPEC, or once for each of AF_INET6 and AF_INET in the order
-    // the answers come in.
-    virtual void resolve(const std::string& host, std::uint16_t port, Callback callback) = 0;
-    // getaddrinfo on resolver threads, one lookup per family.
-    static std::shared_ptr<Resolver> system();
 };
 
 class TcpConnection : public std::enable_shared_from_this<TcpConnection>

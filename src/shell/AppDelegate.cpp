@@ -6,16 +6,21 @@
 #include "monitoring/ServiceChecker.h"
 #include "monitoring/StatusDescriptions.h"
 #include "overlay/OverlayWindowController.h"
-#include "platform/dbus/GlobalShortcutsPortal.h"
+#include "overlay/StatusView.h"
 #include "platform/dbus/SleepWatch.h"
+#include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/NetworkWatch.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
 #include "platform/x11/WindowHints.h"
-#include "shell/HotKeyManager.h"
+#include "platform/x11/XkbKeyboard.h"
+#include "shell/CommandRoute.h"
+#include "shell/GrabRoute.h"
 #include "shell/LightAlerts.h"
+#include "shell/PortalRoute.h"
 #include "shell/RefreshOnChange.h"
+#include "shell/StripSurfaceFactory.h"
 #include "windows/MainWindowController.h"
 #include "windows/SplashTipWindowController.h"
 #include "windows/StatusItemController.h"
@@ -75,15 +80,27 @@ std::string secondsText(double seconds)
     return shortestDecimal(seconds);
 }
 
+std::optional<HotKeyRoutes::KeyRepeat> keyboardRepeat()
+{
+    const std::optional<x11::KeyRepeat> repeat = x11::keyRepeat();
+    if (!repeat)
+        return std::nullopt;
+    return HotKeyRoutes::KeyRepeat{std::chrono::milliseconds(repeat->delayMs),
+                                   std::chrono::milliseconds(repeat->intervalMs)};
+}
+
 } // namespace
 
-AppDelegate::AppDelegate() : m_modes(surfaces()) {}
+AppDelegate::AppDelegate(dbus::InstanceService* instance)
+    : m_instance(instance), m_hotKeyRoutes([this] { menuToggleMode(); }, &keyboardRepeat), m_modes(surfaces())
+{
+}
 
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::hasHotKey() const
 {
-    return m_hotKeyManager && m_hotKeyManager->isRegistered();
+    return m_hotKeyRoutes.isReady(HotKeyRoutes::Route::x11Grab);
 }
 
 DisplayModes::Surfaces AppDelegate::surfaces()
@@ -100,6 +117,9 @@ DisplayModes::Surfaces AppDelegate::surfaces()
     s.hideItem = [this] { m_statusItemController->hideStatusItem(); };
     s.setItemState = [this](bool statusBarVisible, bool appWindowVisible) {
         m_statusItemController->setState(statusBarVisible, appWindowVisible);
+        // Every change of mode ends by telling the item; the bus is told too.
+        if (m_publishedMode && *m_publishedMode != mode())
+            publishStatus();
     };
     s.setActivationPolicy = [this](ActivationPolicy policy) { applyActivationPolicy(policy); };
     s.setToggleTitle = [this](const std::string& title) {
@@ -131,7 +151,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_serviceChecker = ServiceChecker::create();
     log("ServiceChecker created");
 
-    m_overlayWindowController = std::make_unique<OverlayWindowController>(m_serviceChecker);
+    m_overlayWindowController = std::make_unique<OverlayWindowController>(m_serviceChecker, &createStripSurface);
     log("OverlayWindowController created; computing initial frame/visibility");
     m_overlayWindowController->showIfMenuBarVisible();
 
@@ -182,24 +202,7 @@ void AppDelegate::applicationDidFinishLaunching()
             });
     }
 
-    using M = HotKeyManager::Modifiers;
-    m_hotKeyManager = std::make_unique<HotKeyManager>();
-    m_hotKeyManager->registerGlobalHotKey({M::command, M::option, M::shift}, HotKeyManager::Key::p, [self] {
-        if (self)
-            self->hotKeyPressed(HotKeyRoutes::Route::x11Grab);
-    });
-    log("Global hotkey registered (Cmd+Opt+Shift+P) — toggle modes");
-    // Native Wayland windows keep the keys from the X11 grab; where the portal binds the
-    // same combination, it reaches the program from any window.
-    m_shortcutsPortal = std::make_unique<dbus::GlobalShortcutsPortal>(
-        dbus::GlobalShortcutsPortal::Shortcut{QStringLiteral("toggle-mode"), QStringLiteral("Switch display mode"),
-                                              QStringLiteral("CTRL+ALT+SHIFT+p")},
-        [self] {
-            if (self)
-                self->hotKeyPressed(HotKeyRoutes::Route::portal);
-        },
-        &log);
-    m_shortcutsPortal->bind();
+    openHotKeyRoutes();
 
     observeSystemChanges();
     refreshAfterChanges();
@@ -215,12 +218,63 @@ void AppDelegate::applicationDidFinishLaunching()
 
     buildMainMenu();
     m_modes.enterInitialMode();
+    serveStatus();
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
         QTimer::singleShot(splashRestackMs, this, [self] {
             if (self && self->m_splashTipController)
                 self->m_splashTipController->bringToFront();
         });
     }
+    // Toggle requests that came while launching find the mode set up.
+    if (m_instance)
+        m_hotKeyRoutes.open(HotKeyRoutes::Route::command, std::make_unique<CommandRoute>(*m_instance, [self] {
+                                if (self)
+                                    self->showCurrentSurface();
+                            }));
+}
+
+void AppDelegate::openHotKeyRoutes()
+{
+    m_hotKeyRoutes.open(HotKeyRoutes::Route::x11Grab, std::make_unique<GrabRoute>());
+    // Native Wayland windows keep the keys from the X11 grab; where the portal binds the
+    // same combination, it reaches the program from any window.
+    m_hotKeyRoutes.open(HotKeyRoutes::Route::portal, std::make_unique<PortalRoute>());
+}
+
+void AppDelegate::serveStatus()
+{
+    if (!m_statusPublisher)
+        return;
+    const QPointer<AppDelegate> self(this);
+    dbus::StatusPublisher::Requests requests;
+    requests.pressButton = [] { NotificationCenter::defaultCenter().post(toggleModeNotification); };
+    requests.refreshNow = [self] {
+        if (self)
+            self->m_overlayWindowController->refreshNow();
+    };
+    requests.quit = [self] {
+        if (self)
+            self->m_overlayWindowController->quit();
+    };
+    m_statusPublisher->serve(std::move(requests));
+    // Registered after the strip's own observer: the strip has updated when this runs.
+    m_roundObservation = NotificationCenter::defaultCenter().addObserver(
+        ServiceChecker::statusDidChangeNotification, m_serviceChecker.get(), [self](const Notification&) {
+            if (!self)
+                return;
+            self->m_statusReport.roundEnded(StatusReport::Clock::now());
+            self->publishStatus();
+        });
+    publishStatus();
+}
+
+void AppDelegate::publishStatus()
+{
+    if (!m_statusPublisher)
+        return;
+    m_publishedMode = mode();
+    m_statusPublisher->publish(m_statusReport.json(mode(), m_overlayWindowController->statusView()->content(),
+                                                   m_serviceChecker->config()));
 }
 
 void AppDelegate::observeSystemChanges()
@@ -258,6 +312,14 @@ void AppDelegate::observeSystemChanges()
         NotificationCenter::defaultCenter().addObserver(toggleModeNotification, nullptr, [self](const Notification&) {
             if (self)
                 self->menuToggleMode();
+        });
+    // A hot key that another program held at start is ours once it lets go.
+    m_hotKeyRetryObservation = NotificationCenter::defaultCenter().addObserver(
+        ServiceChecker::statusDidChangeNotification, m_serviceChecker.get(), [self](const Notification&) {
+            if (!self)
+                return;
+            self->m_hotKeyRoutes.retry();
+            self->updateToggleShortcut();
         });
 }
 
@@ -324,13 +386,11 @@ void AppDelegate::buildMainMenu()
     QAction* toggle = menu->addAction(QString::fromStdString(DisplayModes::toggleTitle(mode())));
     toggle->setObjectName("toggleMode");
     toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P));
-    // While the global grab holds the combination, the key never reaches this window; the
-    // shortcut is then only shown. Without a grab it works while the window is active.
-    toggle->setShortcutContext(hasHotKey() ? Qt::WidgetShortcut : Qt::WindowShortcut);
     // Held down, the combination is one toggle, as the hot key is.
     toggle->setAutoRepeat(false);
     connect(toggle, &QAction::triggered, this, &AppDelegate::menuToggleMode);
     m_appMenuToggleStatusBarItem = toggle;
+    updateToggleShortcut();
 
     menu->addSeparator();
     QAction* refresh = menu->addAction(QStringLiteral("Refresh Now"));
@@ -345,6 +405,14 @@ void AppDelegate::buildMainMenu()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+// While the global grab holds the combination, the key never reaches this window; the
+// shortcut is then only shown. Without a grab it works while the window is active.
+void AppDelegate::updateToggleShortcut()
+{
+    if (m_appMenuToggleStatusBarItem)
+        m_appMenuToggleStatusBarItem->setShortcutContext(hasHotKey() ? Qt::WidgetShortcut : Qt::WindowShortcut);
 }
 
 void AppDelegate::handleConfigChange()
@@ -365,12 +433,6 @@ void AppDelegate::menuToggleMode()
 void AppDelegate::menuRefresh()
 {
     m_modes.menuRefresh();
-}
-
-void AppDelegate::hotKeyPressed(HotKeyRoutes::Route route)
-{
-    if (m_hotKeyRoutes.accept(route))
-        menuToggleMode();
 }
 
 void AppDelegate::showCurrentSurface()

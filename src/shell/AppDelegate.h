@@ -8,18 +8,19 @@
 #include "platform/NotificationCenter.h"
 #include "shell/DisplayModes.h"
 #include "shell/HotKeyRoutes.h"
+#include "shell/StatusReport.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QScreen;
 
 namespace kelvo {
 
-class HotKeyManager;
 class LightAlerts;
 class MainWindowController;
 class NetworkWatch;
@@ -30,8 +31,9 @@ class SplashTipWindowController;
 class StatusItemController;
 
 namespace dbus {
-class GlobalShortcutsPortal;
+class InstanceService;
 class SleepWatch;
+class StatusPublisher;
 } // namespace dbus
 
 namespace x11 {
@@ -48,16 +50,18 @@ public:
     using Mode = DisplayModes::Mode;
     using ActivationPolicy = DisplayModes::ActivationPolicy;
 
-    AppDelegate();
+    // instance: the program's service on the session bus, whose Toggle is the hot key's command
+    // route; none without a bus.
+    explicit AppDelegate(dbus::InstanceService* instance = nullptr);
     ~AppDelegate() override;
 
+    // Where the state goes on the session bus, if anywhere; set before launching.
+    void publishStatusTo(dbus::StatusPublisher* publisher) { m_statusPublisher = publisher; }
     void applicationDidFinishLaunching();
     void handleConfigChange();
     void spaceChanged();
     void menuToggleMode();
     void menuRefresh();
-    // The hot key, by whichever route it came: one press switches modes once.
-    void hotKeyPressed(HotKeyRoutes::Route route);
     // What a left click on the status item does, asked for from outside.
     void showCurrentSurface();
 
@@ -68,18 +72,21 @@ public:
 private:
     DisplayModes::Surfaces surfaces();
     void applyActivationPolicy(ActivationPolicy policy);
+    void openHotKeyRoutes();
     void buildMainMenu();
+    void updateToggleShortcut();
     void observeSystemChanges();
     // A fresh round after a network change or a resume, not up to 30 s of stale lights.
     void refreshAfterChanges();
     void networkChanged();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
+    void serveStatus();
+    void publishStatus();
 
     std::unique_ptr<OverlayWindowController> m_overlayWindowController;
     std::unique_ptr<MainWindowController> m_mainWindowController;
-    std::unique_ptr<HotKeyManager> m_hotKeyManager;
-    std::unique_ptr<dbus::GlobalShortcutsPortal> m_shortcutsPortal;
+    dbus::InstanceService* m_instance;
     HotKeyRoutes m_hotKeyRoutes;
     std::shared_ptr<ServiceChecker> m_serviceChecker;
     std::unique_ptr<StatusItemController> m_statusItemController;
@@ -96,7 +103,13 @@ private:
     std::unique_ptr<dbus::SleepWatch> m_sleepWatch;
     NotificationCenter::Observation m_trayTintObservation;
     NotificationCenter::Observation m_toggleModeObservation;
+    NotificationCenter::Observation m_hotKeyRetryObservation;
     bool m_screenChangePending = false;
+
+    dbus::StatusPublisher* m_statusPublisher = nullptr;
+    StatusReport m_statusReport;
+    NotificationCenter::Observation m_roundObservation;
+    std::optional<Mode> m_publishedMode;
 };
 
 } // namespace kelvo

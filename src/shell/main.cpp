@@ -1,6 +1,7 @@
 #include "base/Debug.h"
 #include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/InstanceService.h"
+#include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
@@ -20,11 +21,6 @@
 #include <string>
 
 namespace {
-
-// Lives for the whole process; the application object does not own it. A raw pointer, so
-// that an exit() from inside the loop (Qt's, when the X server goes away) does not tear the
-// windows down against a dead connection.
-kelvo::AppDelegate* appDelegate = nullptr;
 
 // Started with standard input, output or error closed, the first socket opened would take
 // that number, and log lines would go into it.
@@ -91,27 +87,19 @@ int main(int argc, char** argv)
 
     // Before any window: a second start in this session only hands over to the first.
     kelvo::dbus::InstanceService instance;
+    auto* statusPublisher = new kelvo::dbus::StatusPublisher(&instance);
     if (const std::optional<int> status = kelvo::RunningInstance::claimOrHandOver(instance))
         return *status;
 
-    appDelegate = new kelvo::AppDelegate;
+    // A local of main: an exit() from inside the loop (Qt's, when the X server goes away) does
+    // not tear the windows down against a dead connection. Otherwise the controllers go when
+    // the loop ends, while the application object still exists, and the checker's queue is
+    // stopped before the main queue stops taking work.
+    kelvo::AppDelegate delegate(&instance);
+    delegate.publishStatusTo(statusPublisher);
     kelvo::dlog([] { return std::string("Process started. Setting application delegate and running app loop…"); });
-    QTimer::singleShot(0, appDelegate, [&instance] {
-        appDelegate->applicationDidFinishLaunching();
-        instance.serve({[] {
-                            if (appDelegate)
-                                appDelegate->hotKeyPressed(kelvo::HotKeyRoutes::Route::command);
-                        },
-                        [] {
-                            if (appDelegate)
-                                appDelegate->showCurrentSurface();
-                        }});
-    });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 
     app.exec();
-    // The program ends here: the controllers go while the application object still exists,
-    // and the checker's queue is stopped before the main queue stops taking work.
-    delete appDelegate;
-    appDelegate = nullptr;
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,6 +47,15 @@ QPixmap letterPixmap(int size, std::optional<Light> tint)
     return pixmap;
 }
 
+// On Wayland Qt's tray is a StatusNotifierItem, which needs a host on the session bus. Without
+// one Qt falls back to its X11 tray, which cannot work there and warns about a signal that only
+// its X11 platform has. (Qt asks about the host once per process, so a later host is not seen.)
+bool noTrayOnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+           !QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 } // namespace
 
 StatusItemController::StatusItemController(Actions actions)
@@ -57,7 +67,7 @@ StatusItemController::StatusItemController(Actions actions)
         fillStatusItemMenu(*m_menu, m_stateStatusBarVisible, m_stateAppWindowVisible, m_actions);
     });
     fillStatusItemMenu(*m_menu, m_stateStatusBarVisible, m_stateAppWindowVisible, m_actions);
-    createStatusItemIfNeeded();
+    showStatusItem();
 }
 
 StatusItemController::~StatusItemController() = default;
@@ -81,7 +91,9 @@ void StatusItemController::setTint(std::optional<Light> light)
 
 void StatusItemController::createStatusItemIfNeeded()
 {
-    if (m_statusItem)
+    if (m_statusItem || !m_wanted)
+        return;
+    if (noTrayOnWayland())
         return;
     m_statusItem = std::make_unique<QSystemTrayIcon>(icon(m_tint));
     m_statusItem->setToolTip(QStringLiteral("KelvoStatus"));
@@ -94,11 +106,13 @@ void StatusItemController::createStatusItemIfNeeded()
 
 void StatusItemController::showStatusItem()
 {
+    m_wanted = true;
     createStatusItemIfNeeded();
 }
 
 void StatusItemController::hideStatusItem()
 {
+    m_wanted = false;
     if (!m_statusItem)
         return;
     m_statusItem->hide();
@@ -108,7 +122,7 @@ void StatusItemController::hideStatusItem()
 
 bool StatusItemController::isVisible() const
 {
-    return m_statusItem != nullptr;
+    return m_wanted;
 }
 
 void StatusItemController::setState(bool statusBarVisible, bool appWindowVisible)

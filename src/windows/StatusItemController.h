@@ -55,6 +55,7 @@ private:
     void showMenu();
 
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    bool m_wanted = false;
     Actions m_actions;
     bool m_stateStatusBarVisible = true;
     bool m_stateAppWindowVisible = false;

@@ -1,30 +1,14 @@
 #include "base/Format.h"
 
+#include "support/VisualOrder.h"
+
 #include <gtest/gtest.h>
 
-#include <unicode/ubidi.h>
-#include <unicode/unistr.h>
 
 #include <memory>
 
 namespace kelvo {
 namespace {
-
-// The text as a bidi algorithm draws it from left to right in a paragraph of the given
-// direction, the invisible controls left out.
-std::string visualOrder(const std::string& text, UBiDiLevel paragraph)
-{
-    const icu::UnicodeString logical = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), ubidi_close);
-    ubidi_setPara(bidi.get(), logical.getBuffer(), logical.length(), paragraph, nullptr, &status);
-    UChar out[256];
-    const int32_t length = ubidi_writeReordered(bidi.get(), out, 256, UBIDI_REMOVE_BIDI_CONTROLS, &status);
-    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-    std::string result;
-    icu::UnicodeString(out, length).toUTF8String(result);
-    return result;
-}
 
 TEST(Format, LeftToRightIsolateKeepsATimestampInItsOrderInEitherDirection)
 {
@@ -39,10 +23,10 @@ TEST(Format, LeftToRightIsolateKeepsATimestampInItsOrderInEitherDirection)
         const std::string isolated = leftToRightIsolate(stamp);
         EXPECT_TRUE(isolated.starts_with("\u2066") && isolated.ends_with("\u2069")) << isolated;
         for (UBiDiLevel paragraph : {UBiDiLevel{0}, UBiDiLevel{1}})
-            EXPECT_EQ(visualOrder(isolated, paragraph), stamp) << "paragraph level " << int(paragraph);
+            EXPECT_EQ(test::visualOrder(isolated, paragraph), stamp) << "paragraph level " << int(paragraph);
     }
     // Without the marks the Arabic stamp comes out time first and day first.
-    EXPECT_NE(visualOrder("\u2066" + stamps[1] + "\u2069", 0), stamps[1]);
+    EXPECT_NE(test::visualOrder("\u2066" + stamps[1] + "\u2069", 0), stamps[1]);
     EXPECT_EQ(leftToRightIsolate(""), "\u2066\u2069");
 }
 

@@ -1,5 +1,8 @@
-#include "overlay/LayerShellStrip.h"
+#include "overlay/wayland/LayerShellStrip.h"
+
 #include "overlay/OverlayWindowController.h"
+#include "overlay/x11/X11OverlayStrip.h"
+#include "shell/StripSurfaceFactory.h"
 
 #include "OverlayTestSupport.h"
 
@@ -67,8 +70,30 @@ TEST(LayerShellStripTest, PlacementFromTheOutputAndTheUsableArea)
     }
 }
 
+// The X11 work area's inset on the strip's output, also where it spans several outputs.
+TEST(LayerShellStripTest, TopInsetOfTheWorkAreaOnTheOutput)
+{
+    struct Case
+    {
+        const char* name;
+        QRect output;
+        QRect workArea;
+        int inset;
+    };
+    const Case cases[] = {
+        {"one output", {0, 0, 1440, 900}, {0, 44, 1440, 856}, 44},
+        {"spanning two, the left one", {0, 0, 1440, 900}, {0, 44, 2880, 856}, 44},
+        {"spanning two, the right one", {1440, 0, 1440, 900}, {0, 44, 2880, 856}, 44},
+        {"a lower output beside a taller one", {1440, 100, 1440, 900}, {0, 44, 2880, 956}, 0},
+        {"no panel", {0, 0, 1440, 900}, {0, 0, 1440, 900}, 0},
+        {"work area elsewhere", {0, 0, 1440, 900}, {1440, 30, 1440, 870}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LayerShellStrip::topInsetOn(c.output, c.workArea), c.inset) << c.name;
+}
+
 // Offscreen nothing is shown anywhere: even with a compositor named, the strip stays the
-// toolkit's window and no connection is tried.
+// toolkit's X11 window and no connection is tried.
 TEST(LayerShellStripTest, OffscreenKeepsTheToolkitWindow)
 {
     const char* saved = std::getenv("WAYLAND_DISPLAY");
@@ -79,8 +104,8 @@ TEST(LayerShellStripTest, OffscreenKeepsTheToolkitWindow)
         static const Config config = test::configWith("svc", 443, "q", 6443, "p", 6443, "localhost", 6443);
         ServiceChecker::Environment environment;
         environment.config = &config;
-        OverlayWindowController controller(ServiceChecker::create(environment));
-        EXPECT_EQ(controller.layerShellStrip(), nullptr);
+        OverlayWindowController controller(ServiceChecker::create(environment), &createStripSurface);
+        EXPECT_NE(dynamic_cast<X11OverlayStrip*>(&controller.surface()), nullptr);
         const auto messages = log.messages();
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages[1], "Overlay strip: X11 override-redirect window");

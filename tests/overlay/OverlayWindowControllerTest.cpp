@@ -1,7 +1,8 @@
 #include "overlay/OverlayWindowController.h"
-#include "overlay/OverlayWindow.h"
 #include "overlay/StatusView.h"
+#include "overlay/TransparentContainerView.h"
 
+#include "FakeStripSurface.h"
 #include "OverlayTestSupport.h"
 
 #include "monitoring/ServiceChecker.h"
@@ -9,7 +10,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -35,49 +35,83 @@ std::shared_ptr<ServiceChecker> idleChecker()
     return ServiceChecker::create(environment);
 }
 
-// The offscreen screen has no panel: its available geometry is the whole screen.
-TEST(OverlayWindowControllerTest, HidesWithoutAPanelShowsWhenForcedAndHidesSilently)
+// A 1440 x 900 screen with a panel of that height at the top, bottom-left based.
+ScreenGeometry screenWithPanel(double panel)
+{
+    return {{0, 0, 1440, 900}, {0, 0, 1440, 900 - panel}};
+}
+
+// The controller with a fake surface, which it keeps; the surface stays reachable.
+struct Fixture
+{
+    test::FakeStripSurface* surface = nullptr;
+    std::optional<ScreenGeometry> initialScreen;
+    OverlayWindowController controller{idleChecker(), [this](const StripContent& content) {
+                                           auto fake = std::make_unique<test::FakeStripSurface>(content);
+                                           fake->screen = initialScreen;
+                                           surface = fake.get();
+                                           return fake;
+                                       }};
+};
+
+TEST(OverlayWindowControllerTest, PlacesBelowThePanelHidesWithoutOneAndShowsWhenForced)
 {
     test::LogCapture log;
-    OverlayWindowController controller(idleChecker());
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{
-                                  "OverlayWindow initialized (borderless, transparent, accepts mouse moved events)",
-                                  "Overlay strip: X11 override-redirect window",
-                                  "Menu bar not visible (height≈0). Hiding overlay window."}));
-    EXPECT_FALSE(controller.isVisible());
-    EXPECT_TRUE(controller.overlayWindow()->ignoresMouseEvents());
-    const Qt::WindowFlags flags = controller.window()->windowFlags();
-    EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint));
-    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
-    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
-    EXPECT_TRUE(controller.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    Fixture f;
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"No main screen detected; ordering window out"});
+    EXPECT_FALSE(f.controller.isVisible());
 
-    controller.showOverlayNow();
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(controller.isVisible());
-    EXPECT_EQ(controller.window()->geometry(), QRect(screen.x(), screen.y(), screen.width(), 28));
-    EXPECT_FALSE(controller.overlayWindow()->ignoresMouseEvents());
+    f.surface->screen = screenWithPanel(26);
+    f.controller.recomputeFrameAndVisibility();
+    EXPECT_TRUE(f.controller.isVisible());
+    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 846, 1440, 28}));
+    EXPECT_FALSE(f.surface->ignoresMouseEvents());
+    EXPECT_EQ(log.messages().back(), "Overlay window ordered front");
+
+    f.surface->screen = screenWithPanel(0);
+    f.controller.recomputeFrameAndVisibility();
+    EXPECT_FALSE(f.controller.isVisible());
+    EXPECT_EQ(log.messages().back(), "Menu bar not visible (height≈0). Hiding overlay window.");
+
+    f.controller.showOverlayNow();
+    EXPECT_TRUE(f.controller.isVisible());
+    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 872, 1440, 28}));
     EXPECT_EQ(log.messages().back(), "Overlay window forced visible at top of visible frame");
 
-    // The clickable part is the strip's button, in the window's coordinates.
-    QAbstractButton* button = controller.statusView()->maximizeButton();
-    const std::vector<QRect> input = controller.overlayWindow()->inputRects();
-    ASSERT_EQ(input.size(), 1u);
-    EXPECT_EQ(input[0], QRect(button->mapTo(controller.window(), QPoint()), button->size()));
-    // The strip is centred in the window.
-    const QRect strip(controller.statusView()->mapTo(controller.window(), QPoint()), controller.statusView()->size());
-    EXPECT_NEAR(strip.center().x(), screen.width() / 2, 1);
-    EXPECT_NEAR(strip.center().y(), 14, 1);
-
     const size_t before = log.messages().size();
-    controller.hideOverlay();
-    controller.hideOverlay();
-    EXPECT_FALSE(controller.isVisible());
+    f.controller.hideOverlay();
+    f.controller.hideOverlay();
+    EXPECT_FALSE(f.controller.isVisible());
     EXPECT_EQ(log.messages().size(), before);
+}
 
-    controller.recomputeFrameAndVisibility();
-    EXPECT_FALSE(controller.isVisible());
-    EXPECT_EQ(log.messages().back(), "Menu bar not visible (height≈0). Hiding overlay window.");
+// Ordered front and out again before the event loop turns (as at launch in application-window
+// mode): the surface is never shown. Ordered front alone, it is shown once the loop turns.
+TEST(OverlayWindowControllerTest, ShowsOnlyWhatIsStillWantedWhenTheLoopTurns)
+{
+    Fixture f;
+    f.surface->screen = screenWithPanel(26);
+    f.controller.showIfMenuBarVisible();
+    f.controller.hideOverlay();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.surface->shows, 0);
+    EXPECT_FALSE(f.controller.isVisible());
+
+    f.controller.showOverlayNow();
+    EXPECT_TRUE(f.controller.isVisible());
+    EXPECT_TRUE(test::processEventsUntil([&] { return f.surface->isShown(); }));
+    EXPECT_EQ(f.surface->shows, 1);
+}
+
+// Without a compositor the plate is opaque, and the marquee paints the plate's colour behind its text.
+TEST(OverlayWindowControllerTest, FollowsTheCompositor)
+{
+    Fixture f;
+    EXPECT_TRUE(f.controller.containerView()->opaqueBackdrop());
+    f.surface->setCompositing(true);
+    EXPECT_FALSE(f.controller.containerView()->opaqueBackdrop());
+    f.surface->setCompositing(false);
+    EXPECT_TRUE(f.controller.containerView()->opaqueBackdrop());
 }
 
 struct MenuSeen
@@ -106,13 +140,16 @@ void inspectMenuThenClose(MenuSeen& seen, const QString& trigger = {})
 
 TEST(OverlayWindowControllerTest, ContextMenuListsSummaryRefreshAndQuit)
 {
-    OverlayWindowController controller(idleChecker());
+    Fixture f;
+    OverlayWindowController& controller = f.controller;
+    f.surface->screen = screenWithPanel(0);
     // A hidden overlay opens no menu.
     MenuSeen none;
     controller.showContextMenu();
     EXPECT_TRUE(none.texts.isEmpty());
 
     controller.showOverlayNow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return f.surface->isShown(); }));
     int refreshes = 0;
     auto observation = NotificationCenter::defaultCenter().addObserver(ServiceChecker::forceRefreshNotification,
                                                                        nullptr, [&](const Notification& n) {
@@ -135,7 +172,7 @@ TEST(OverlayWindowControllerTest, ContextMenuListsSummaryRefreshAndQuit)
     EXPECT_TRUE(messages.empty());
 
     // While the window lets clicks through, the menu takes the mouse and gives it back afterwards.
-    controller.overlayWindow()->setIgnoresMouseEvents(true);
+    controller.surface().setIgnoresMouseEvents(true);
     MenuSeen again;
     {
         test::LogCapture log;
@@ -145,7 +182,7 @@ TEST(OverlayWindowControllerTest, ContextMenuListsSummaryRefreshAndQuit)
     }
     EXPECT_EQ(messages, (std::vector<std::string>{"Enabling mouse events for context menu interaction",
                                                   "Restoring click-through after context menu"}));
-    EXPECT_TRUE(controller.overlayWindow()->ignoresMouseEvents());
+    EXPECT_TRUE(controller.surface().ignoresMouseEvents());
 }
 
 } // namespace

@@ -17,8 +17,12 @@
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include "support/VisualOrder.h"
+
 #include <gtest/gtest.h>
 
+
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -102,6 +106,28 @@ TEST(UpdateStamp, ReadsInThePatternsOrderWithTheLocalesDigits)
     const QString plain = QString::fromStdString(DateFormatter::withPattern(timestampPattern, "ar_EG").format(when));
     EXPECT_FALSE(drawnInLogicalOrder(plain, Qt::LeftToRight));
     EXPECT_TRUE(drawnInLogicalOrder(QString::fromStdString(UpdateStamp("en_US").text(when)), Qt::RightToLeft));
+}
+
+// The stamp's tip in right-to-left locales: inside the English sentence the date and time read
+// as they do on their own in a right-to-left line, the day beside the rest of the date; the
+// plain concatenation would not. Its spoken form carries no controls.
+TEST(UpdateStamp, TipKeepsARightToLeftDateTogetherInTheSentence)
+{
+    const auto when = std::chrono::system_clock::from_time_t(1797856496);
+    for (const char* locale : {"he_IL", "fa_IR", "ar_EG"}) {
+        const std::string date = DateFormatter::mediumDateTime(locale).format(when);
+        const std::string tip = UpdateTip(locale).text(when);
+        EXPECT_EQ(test::visualOrder(tip, UBIDI_LTR), "Last updated: " + test::visualOrder(date, UBIDI_RTL)) << locale;
+    }
+    const std::string hebrew = DateFormatter::mediumDateTime("he_IL").format(when);
+    EXPECT_NE(test::visualOrder("Last updated: " + hebrew, UBIDI_LTR), "Last updated: " + test::visualOrder(hebrew, UBIDI_RTL));
+    EXPECT_EQ(UpdateTip("en_US").text(when), "Last updated: \u2068" + DateFormatter::mediumDateTime("en_US").format(when) + "\u2069");
+
+    const std::string stamp = UpdateStamp("ar_EG").text(when);
+    const QString spoken = QString::fromStdString(spokenStamp(stamp));
+    EXPECT_TRUE(spoken.startsWith("Last updated: ")) << spoken.toStdString();
+    for (QChar c : spoken)
+        EXPECT_NE(c.category(), QChar::Other_Format) << spoken.toStdString();
 }
 
 // A real round against loopback: the service and the quokka node answer, the pi node and the

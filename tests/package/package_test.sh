@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the .deb, unpacks it into a fresh root, checks its layout and dependencies, and starts
-# the unpacked program on a real desktop until it announces its first round.
+# Builds the .deb, unpacks it into a fresh root, checks its layout and dependencies and what
+# lintian, desktop-file-validate and appstreamcli say of it, and starts the unpacked program on a
+# real desktop until it announces its first round.
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -32,7 +33,24 @@ for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/ke
          usr/share/applications/org.kelvostatus.KelvoStatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
-desktop-file-validate "$root/usr/share/applications/org.kelvostatus.KelvoStatus.desktop" 2>/dev/null || true
+# Debian's own checks, as a distribution or a software centre reads the package: no error, no
+# warning, no hint.
+for f in usr/share/doc/kelvostatus/copyright usr/share/doc/kelvostatus/changelog.gz usr/share/man/man1/kelvostatus.1.gz \
+         usr/share/metainfo/org.kelvostatus.KelvoStatus.metainfo.xml; do
+    [ -e "$root/$f" ] || fail "missing $f"
+done
+lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1) || fail "lintian failed: $lintian_out"
+! grep -E '^[EW]: ' <<<"$lintian_out" || fail "lintian reports errors or warnings"
+desktop_out=$(desktop-file-validate "$root/usr/share/applications/org.kelvostatus.KelvoStatus.desktop" 2>&1) ||
+    fail "desktop-file-validate: $desktop_out"
+[ -z "$desktop_out" ] || fail "desktop-file-validate: $desktop_out"
+appstream_out=$(appstreamcli validate --no-net "$root/usr/share/metainfo/org.kelvostatus.KelvoStatus.metainfo.xml" 2>&1) ||
+    fail "appstreamcli validate: $appstream_out"
+! grep -E '^[EW]: ' <<<"$appstream_out" || fail "appstreamcli validate: $appstream_out"
+grep -q '<release version="'"$(dpkg-deb -f "$deb" Version)"'"' "$root/usr/share/metainfo/org.kelvostatus.KelvoStatus.metainfo.xml" ||
+    fail "the AppStream metadata names no release $(dpkg-deb -f "$deb" Version)"
+grep -q '^kelvostatus ('"$(dpkg-deb -f "$deb" Version)"')' <(gzip -dc "$root/usr/share/doc/kelvostatus/changelog.gz") ||
+    fail "the changelog's latest entry is not $(dpkg-deb -f "$deb" Version)"
 # The menu entry names the icon installed into hicolor.
 grep -qx 'Icon=kelvostatus' "$root/usr/share/applications/org.kelvostatus.KelvoStatus.desktop" || fail "the menu entry names no icon"
 

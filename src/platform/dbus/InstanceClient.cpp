@@ -42,7 +42,7 @@ InstanceClient::Result InstanceClient::snapshot()
         return {Outcome::notRunning, {}, {}};
     if (owner.value() != ::getuid())
         return {Outcome::failed, "the KelvoStatus on this bus belongs to another user", {}};
-    return call(statusInterfaceName, "Snapshot");
+    return call(statusInterface, "Snapshot");
 }
 
 InstanceClient::Result InstanceClient::call(const char* interface, const char* method)

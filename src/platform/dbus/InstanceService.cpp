@@ -1,14 +1,12 @@
 #include "platform/dbus/InstanceService.h"
 
+#include "platform/dbus/CallerCheck.h"
 #include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusReply>
-
-#include <unistd.h>
 
 namespace kelvo::dbus {
 
@@ -29,7 +27,8 @@ InstanceService::Claim InstanceService::claim()
     if (!bus.isConnected() || !bus.interface())
         return Claim::noBus;
     // The object is there before the name: whoever finds the name finds the object.
-    if (!bus.registerObject(QLatin1String(instanceObjectPath), this, QDBusConnection::ExportAllSlots))
+    if (!bus.registerObject(QLatin1String(instanceObjectPath), this,
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors))
         return Claim::noBus;
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
         QLatin1String(instanceServiceName), QDBusConnectionInterface::DontQueueService,
@@ -65,7 +64,7 @@ void InstanceService::ShowCurrentSurface()
 
 void InstanceService::received(Kind kind)
 {
-    if (!callerIsThisUser())
+    if (!callerIsThisUser(*this))
         return;
     if (m_serving)
         carryOut(kind);
@@ -78,19 +77,6 @@ void InstanceService::carryOut(Kind kind)
     const std::function<void()>& request = kind == Kind::toggle ? m_requests.toggle : m_requests.showCurrentSurface;
     if (request)
         request();
-}
-
-// The session bus is the user's own; a bus opened to others (a TCP address, an anonymous
-// login) must still not let another account drive the program.
-bool InstanceService::callerIsThisUser()
-{
-    if (!calledFromDBus())
-        return true;
-    const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-    if (uid.isValid() && uid.value() == ::getuid())
-        return true;
-    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("only the user who runs KelvoStatus may ask this"));
-    return false;
 }
 
 } // namespace kelvo::dbus

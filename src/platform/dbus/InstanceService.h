@@ -2,7 +2,8 @@
 
 // The running program on the session bus: one object with Toggle and ShowCurrentSurface under
 // a well-known name. Owning the name is what makes a program the one instance of the session;
-// whoever gets it first wins, the name is never queued for or handed over.
+// whoever gets it first wins, the name is never queued for or handed over. Further interfaces
+// of the same object (the status) are adaptors with this object as their parent.
 
 #include <QDBusContext>
 #include <QObject>
@@ -34,6 +35,8 @@ public:
     ~InstanceService() override;
 
     Claim claim();
+    // The call being served, for the adaptors: Qt gives their calls' context to this object.
+    const QDBusContext& callContext() const { return *this; }
     // Requests are carried out from now on; those that came while the program was still
     // launching are carried out now, in order.
     void serve(Requests requests);
@@ -46,7 +49,6 @@ private:
     enum class Kind { toggle, showCurrentSurface };
     void received(Kind kind);
     void carryOut(Kind kind);
-    bool callerIsThisUser();
 
     bool m_registered = false;
     bool m_serving = false;

@@ -27,7 +27,7 @@ bool StatusWatch::start()
             m_onEnded();
     });
     return bus.connect(QLatin1String(instanceServiceName), QLatin1String(instanceObjectPath),
-                       QLatin1String(statusInterfaceName), QStringLiteral("Changed"), this, SLOT(changed(QString)));
+                       QLatin1String(statusInterface), QStringLiteral("Changed"), this, SLOT(changed(QString)));
 }
 
 void StatusWatch::changed(const QString& snapshot)

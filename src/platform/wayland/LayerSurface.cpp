@@ -3,11 +3,14 @@
 #include "platform/wayland/ShmBuffer.h"
 #include "platform/wayland/WaylandClient.h"
 
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelvo::wayland {
 
@@ -16,14 +19,20 @@ namespace {
 // Two buffers are enough when the compositor releases one per frame; a third covers a slow one.
 constexpr std::size_t kMostBuffers = 3;
 
-QRegion toBuffer(const QRegion& region, int scale)
+QRegion toBuffer(const QRegion& region, double scale)
 {
     if (scale == 1)
         return region;
     QRegion result;
     for (const QRect& r : region)
-        result += QRect(r.topLeft() * scale, r.size() * scale);
+        result += QRectF(QPointF(r.topLeft()) * scale, QSizeF(r.size()) * scale).toAlignedRect();
     return result;
+}
+
+// A fractional scale's buffer: the surface size times the scale, rounded.
+QSize bufferSize(QSize size, double scale)
+{
+    return QSize(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
 }
 
 } // namespace
@@ -34,6 +43,7 @@ struct LayerSurfaceListeners
                                                                     &LayerSurface::handleClosed};
     static constexpr wl_callback_listener frame = {&LayerSurface::handleFrameDone};
     static constexpr wl_surface_listener surface = {&LayerSurface::handleEnter, &LayerSurface::handleLeave};
+    static constexpr wp_fractional_scale_v1_listener fractionalScale = {&LayerSurface::handlePreferredScale};
 };
 
 LayerSurface::LayerSurface(WaylandClient& client, const Options& options, Callbacks callbacks)
@@ -44,7 +54,16 @@ LayerSurface::LayerSurface(WaylandClient& client, const Options& options, Callba
     // Until the compositor says where it is: the output it will most likely go to.
     m_scale = client.outputScale();
     m_outputWatch = QObject::connect(&client, &WaylandClient::outputChanged, [this] { updateScale(); });
-    m_layerSurface = zwlr_layer_shell_v1_get_layer_surface(client.layerShell(), m_surface, nullptr,
+    m_outputRemovedWatch = QObject::connect(&client, &WaylandClient::outputRemoved, [this](wl_output* output) {
+        std::erase(m_outputs, output);
+        updateScale();
+    });
+    if (client.fractionalScale()) {
+        m_fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(client.fractionalScale(), m_surface);
+        wp_fractional_scale_v1_add_listener(m_fractionalScale, &LayerSurfaceListeners::fractionalScale, this);
+        m_viewport = wp_viewporter_get_viewport(client.viewporter(), m_surface);
+    }
+    m_layerSurface = zwlr_layer_shell_v1_get_layer_surface(client.layerShell(), m_surface, options.output,
                                                            uint32_t(options.layer), options.nameSpace.c_str());
     zwlr_layer_surface_v1_add_listener(m_layerSurface, &LayerSurfaceListeners::layerSurface, this);
     zwlr_layer_surface_v1_set_anchor(m_layerSurface, options.anchor);
@@ -63,8 +82,15 @@ LayerSurface::LayerSurface(WaylandClient& client, const Options& options, Callba
 LayerSurface::~LayerSurface()
 {
     QObject::disconnect(m_outputWatch);
+    QObject::disconnect(m_outputRemovedWatch);
+    // Events already queued for this surface must find no pointer focus on it.
+    m_client.forgetSurface(m_surface);
     if (m_frame)
         wl_callback_destroy(m_frame);
+    if (m_viewport)
+        wp_viewport_destroy(m_viewport);
+    if (m_fractionalScale)
+        wp_fractional_scale_v1_destroy(m_fractionalScale);
     zwlr_layer_surface_v1_destroy(m_layerSurface);
     wl_surface_destroy(m_surface);
     m_buffers.clear();
@@ -135,7 +161,7 @@ void LayerSurface::handleFrameDone(void* data, wl_callback* callback, uint32_t)
 void LayerSurface::makeCanvas()
 {
     m_buffers.clear();
-    m_canvas = m_size.isEmpty() ? QImage() : QImage(m_size * m_scale, QImage::Format_ARGB32_Premultiplied);
+    m_canvas = m_size.isEmpty() ? QImage() : QImage(bufferSize(m_size, m_scale), QImage::Format_ARGB32_Premultiplied);
     if (m_canvas.isNull())
         return;
     m_canvas.setDevicePixelRatio(m_scale);
@@ -156,11 +182,20 @@ void LayerSurface::handleLeave(void* data, wl_surface*, wl_output* output)
     self->updateScale();
 }
 
+void LayerSurface::handlePreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale120)
+{
+    auto* self = static_cast<LayerSurface*>(data);
+    self->m_preferredScale = scale120 / 120.0;
+    self->updateScale();
+}
+
 void LayerSurface::updateScale()
 {
-    int scale = m_outputs.empty() ? m_client.outputScale() : 1;
+    double scale = m_outputs.empty() ? m_client.outputScale() : 1;
     for (const wl_output* output : m_outputs)
-        scale = std::max(scale, m_client.scaleOf(output));
+        scale = std::max(scale, double(m_client.scaleOf(output)));
+    if (m_preferredScale > 0)
+        scale = m_preferredScale;
     if (scale == m_scale)
         return;
     m_scale = scale;
@@ -197,9 +232,15 @@ bool LayerSurface::present(const QRegion& damage)
     if (!buffer)
         return false;
     buffer->update(m_canvas);
-    if (m_bufferScale != m_scale) {
-        m_bufferScale = m_scale;
-        wl_surface_set_buffer_scale(m_surface, m_scale);
+    if (m_viewport) {
+        // The buffer keeps scale 1; the viewport maps it onto the surface's size.
+        if (m_viewportSize != m_size) {
+            m_viewportSize = m_size;
+            wp_viewport_set_destination(m_viewport, m_size.width(), m_size.height());
+        }
+    } else if (m_bufferScale != int(m_scale)) {
+        m_bufferScale = int(m_scale);
+        wl_surface_set_buffer_scale(m_surface, m_bufferScale);
     }
     wl_surface_attach(m_surface, buffer->buffer(), 0, 0);
     // Damage in surface coordinates; the buffer's scale maps it.

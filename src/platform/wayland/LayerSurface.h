@@ -3,7 +3,9 @@
 // One layer surface on our own Wayland connection: anchored, sized and placed by the
 // compositor, painted from a client-side image through shared-memory buffers. Only the
 // damaged parts are copied and announced; a frame callback says when to draw the next frame.
-// The image has the scale of the outputs it is on, so that HiDPI screens get it sharp.
+// The image has the scale of the outputs it is on, so that HiDPI screens get it sharp: the
+// compositor's fractional scale where it states one (the buffer then mapped by a viewport),
+// else the highest integer scale of those outputs.
 
 #include <QImage>
 #include <QMargins>
@@ -20,6 +22,8 @@
 struct wl_callback;
 struct wl_output;
 struct wl_surface;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 struct zwlr_layer_surface_v1;
 
 namespace kelvo::wayland {
@@ -51,6 +55,8 @@ public:
         int exclusiveZone = 0;
         QMargins margins;
         std::string nameSpace;
+        // Null: where the compositor chooses.
+        wl_output* output = nullptr;
         // Takes no pointer input anywhere until setInputRegion says otherwise.
         bool inputless = true;
     };
@@ -77,8 +83,8 @@ public:
     bool isConfigured() const { return m_configured; }
     QSize size() const { return m_size; }
     QRect rect() const { return QRect(QPoint(0, 0), m_size); }
-    // Buffer pixels per surface pixel: the highest scale of the outputs it is on.
-    int scale() const { return m_scale; }
+    // Buffer pixels per surface pixel.
+    double scale() const { return m_scale; }
     void setMargins(const QMargins& margins);
     void setInputRegion(const std::vector<QRect>& rects);
 
@@ -98,6 +104,7 @@ private:
     static void handleFrameDone(void* data, wl_callback* callback, uint32_t time);
     static void handleEnter(void* data, wl_surface* surface, wl_output* output);
     static void handleLeave(void* data, wl_surface* surface, wl_output* output);
+    static void handlePreferredScale(void* data, wp_fractional_scale_v1* scale, uint32_t scale120);
     ShmBuffer* freeBuffer();
     void updateScale();
     void makeCanvas();
@@ -109,10 +116,16 @@ private:
     wl_callback* m_frame = nullptr;
     bool m_configured = false;
     QSize m_size;
-    int m_scale = 1;
+    wp_fractional_scale_v1* m_fractionalScale = nullptr;
+    wp_viewport* m_viewport = nullptr;
+    // The compositor's fractional scale for it; 0 until stated.
+    double m_preferredScale = 0;
+    double m_scale = 1;
     int m_bufferScale = 1;
+    QSize m_viewportSize;
     std::vector<wl_output*> m_outputs;
     QMetaObject::Connection m_outputWatch;
+    QMetaObject::Connection m_outputRemovedWatch;
     QImage m_canvas;
     std::vector<std::unique_ptr<ShmBuffer>> m_buffers;
 };

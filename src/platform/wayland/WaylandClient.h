@@ -2,11 +2,18 @@
 
 // A Wayland connection of our own, beside the toolkit's: the globals the strip needs, its
 // events read from Qt's event loop. Only made where the compositor offers the layer shell.
+// Outputs and seats come and go with the registry; each seat keeps its own pointer focus.
+
+#include "platform/wayland/OutputLayout.h"
 
 #include <QObject>
+#include <QPointF>
+#include <QRect>
 #include <QSize>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 struct wl_compositor;
 struct wl_display;
@@ -15,13 +22,20 @@ struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
 struct wl_shm;
+struct wl_surface;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct zwlr_layer_shell_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 class QSocketNotifier;
 
+// Signals name outputs by their proxy, which the toolkit only passes along.
+Q_DECLARE_OPAQUE_POINTER(wl_output*)
+
 namespace kelvo::wayland {
 
-class LayerSurface;
 class PointerCursor;
 
 class WaylandClient : public QObject
@@ -36,56 +50,62 @@ public:
     wl_compositor* compositor() const { return m_compositor; }
     wl_shm* shm() const { return m_shm; }
     zwlr_layer_shell_v1* layerShell() const { return m_layerShell; }
+    // Both or neither: per-surface fractional scales need the viewport to map their buffers.
+    wp_fractional_scale_manager_v1* fractionalScale() const { return m_viewporter ? m_fractionalScale : nullptr; }
+    wp_viewporter* viewporter() const { return m_fractionalScale ? m_viewporter : nullptr; }
 
-    // The first output's size in surface coordinates; empty until the compositor told it.
-    QSize outputSize() const { return m_outputSize; }
-    // That output's scale, and the scale of an output a surface entered (1 for unknown ones).
-    int outputScale() const { return m_doneScale; }
-    int scaleOf(const wl_output* output) const { return output == m_output ? m_doneScale : 1; }
+    // The output the strip belongs on: the toolkit's primary screen, else the first one told.
+    // Null before any output has told its size.
+    wl_output* primaryOutput() const;
+    // Its logical place and size (surface coordinates); empty until the compositor told them.
+    QRect outputRect() const;
+    QSize outputSize() const { return outputRect().size(); }
+    // Its integer scale, and the scale of an output a surface entered (1 for unknown ones).
+    int outputScale() const;
+    int scaleOf(const wl_output* output) const;
     PointerCursor& pointerCursor() { return *m_cursor; }
+    // No seat's pointer focus names this surface any more: it is about to be destroyed.
+    void forgetSurface(wl_surface* surface);
     // Sends what is queued and waits until the compositor has answered all of it.
     bool roundtrip();
     void flush();
     bool isConnected() const { return m_display != nullptr && !m_lost; }
 
 signals:
-    // Its size or its scale.
+    // An output came, went, or changed its size or scale; or the primary screen changed.
     void outputChanged();
+    // Emitted before the output's proxy is destroyed: drop every reference to it.
+    void outputRemoved(wl_output* output);
     // The compositor went away; nothing works any more.
     void connectionLost();
 
 private:
     friend struct WaylandClientListeners;
+    struct Output;
+    struct Seat;
     explicit WaylandClient(wl_display* display);
     bool bindGlobals();
+    void addOutput(uint32_t name, uint32_t version);
+    void watchLogicalSize(Output& output);
+    void removeGlobal(uint32_t name);
+    const Output* findOutput(const wl_output* proxy) const;
     void readEvents();
     void dispatchPending();
     void lose();
 
     static void handleGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static void handleGlobalRemove(void* data, wl_registry* registry, uint32_t name);
-    static void handleSeatCapabilities(void* data, wl_seat* seat, uint32_t capabilities);
-    static void handleSeatName(void* data, wl_seat* seat, const char* name);
-    static void handleOutputGeometry(void* data, wl_output* output, int32_t x, int32_t y, int32_t physicalWidth,
-                                     int32_t physicalHeight, int32_t subpixel, const char* make, const char* model,
-                                     int32_t transform);
-    static void handleOutputMode(void* data, wl_output* output, uint32_t flags, int32_t width, int32_t height,
-                                 int32_t refresh);
-    static void handleOutputDone(void* data, wl_output* output);
-    static void handleOutputScale(void* data, wl_output* output, int32_t factor);
 
     wl_display* m_display = nullptr;
     wl_registry* m_registry = nullptr;
     wl_compositor* m_compositor = nullptr;
     wl_shm* m_shm = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
-    wl_seat* m_seat = nullptr;
-    wl_pointer* m_pointer = nullptr;
-    wl_output* m_output = nullptr;
-    QSize m_modeSize;
-    int m_scale = 1;
-    int m_doneScale = 1;
-    QSize m_outputSize;
+    zxdg_output_manager_v1* m_xdgOutputs = nullptr;
+    wp_fractional_scale_manager_v1* m_fractionalScale = nullptr;
+    wp_viewporter* m_viewporter = nullptr;
+    std::vector<std::unique_ptr<Output>> m_outputs;
+    std::vector<std::unique_ptr<Seat>> m_seats;
     std::unique_ptr<PointerCursor> m_cursor;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_lost = false;

@@ -5,6 +5,8 @@
 // everything that must line up (a window's outline and what is painted in it, a window's top
 // and the panel above it) is rounded by one rule.
 
+#include "platform/qt/PixelGrid.h"
+
 #include <QRect>
 #include <QRectF>
 
@@ -13,9 +15,7 @@
 
 namespace kelvo::x11 {
 
-// Every device pixel that the logical rectangle touches.
-QRect toDevicePixels(const QRect& logical, double devicePixelRatio);
-std::vector<QRect> toDevicePixels(const std::vector<QRect>& logical, double devicePixelRatio);
+using kelvo::toDevicePixels;
 
 // A screen in device pixels. The toolkit keeps each screen's top-left corner where it is in
 // device pixels and scales only the size, and the positions on the screen from that corner.

@@ -1,7 +1,9 @@
 # A KWin session for end-to-end tests: kwin_wayland on a 1440x900 virtual output, Xwayland
 # beside it and a session bus of its own; a Plasma panel at the top where plasmashell is
 # installed (--panel). Source this file, then:
-#   kwin_start [--panel]      starts it, exports WAYLAND_DISPLAY, DISPLAY, XDG_RUNTIME_DIR,
+#   kwin_start [--panel] [--outputs N]
+#                             starts it (N outputs of 1440x900 side by side), exports
+#                             WAYLAND_DISPLAY, DISPLAY, XDG_RUNTIME_DIR,
 #                             DBUS_SESSION_BUS_ADDRESS, HOME and XDG_CONFIG_HOME
 #   kwin_script FILE.js       runs a KWin script once; what it print()s comes on stdout
 #   kwin_screenshot FILE.png  saves the whole workspace
@@ -17,8 +19,14 @@ KWIN_BUS_PID=""
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
 
 kwin_start() {
-    local panel=0
-    [ "${1:-}" = --panel ] && panel=1
+    local panel=0 outputs=1
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --panel) panel=1 ;;
+            --outputs) outputs=$2; shift ;;
+        esac
+        shift
+    done
     KWIN_DIR=$(mktemp -d /tmp/kelvo-kwin.XXXXXX)
     trap kwin_stop EXIT
     export XDG_RUNTIME_DIR=$KWIN_DIR/runtime HOME=$KWIN_DIR/home
@@ -36,7 +44,7 @@ kwin_start() {
     local socket
     socket=kelvo-kwin-$(basename "$KWIN_DIR")
     KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
-        "$KWIN_DIR/kwin_wayland" --virtual --width 1440 --height 900 --xwayland --socket "$socket" \
+        "$KWIN_DIR/kwin_wayland" --virtual --width 1440 --height 900 --output-count "$outputs" --xwayland --socket "$socket" \
         >"$KWIN_DIR/kwin.log" 2>&1 &
     KWIN_PID=$!
     KWIN_PIDS+=("$KWIN_PID")

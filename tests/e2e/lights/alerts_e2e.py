@@ -60,6 +60,11 @@ def body(rig):
     log = rig.start_program(PROGRAM, "notify=true\n", {"KELVOSTATUS_TEST_REFRESH_INTERVAL": "1"})
     rounds_pass(log, 3)
     server.none_yet("steady green lights")
+    # A bar follows along: one waybar line a round, over the program's own status interface.
+    env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=rig.session_bus)
+    bar = rig.spawn([PROGRAM, "--watch", "--waybar"], env=env, stdout=subprocess.PIPE, text=True)
+    bar_lines = queue.Queue()
+    threading.Thread(target=lambda: [bar_lines.put(json.loads(l)) for l in bar.stdout], daemon=True).start()
 
     rig.link("link", "set", "kc0", "down")
     rig.tell("nm 20")
@@ -88,6 +93,11 @@ def body(rig):
     check(back["summary"] == "Service reachable again" and back["replaces"] == svc["id"],
           f"the service's recovery replaces its notification: {back}")
     check(rig.program.poll() is None, "the program still runs")
+    classes = []
+    while not bar_lines.empty():
+        classes.append(bar_lines.get()["class"])
+    check(classes[0] == "green" and "red" in classes and classes[-1] == "green" and len(classes) >= 10,
+          f"one waybar line a round, red while the link was down: {classes}")
 
 
 

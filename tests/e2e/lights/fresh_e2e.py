@@ -12,6 +12,7 @@ were fresh is printed (and written to $KELVO_ARTIFACTS/fresh-delays.txt).
 Usage: fresh_e2e.py PATH/TO/kelvostatus (as root; exit 77 when that or a tool is missing)
 """
 
+import json
 import os
 import sys
 import time
@@ -47,6 +48,12 @@ def body(rig):
         rig.tell("nm 20")
 
     delays["link down"], _ = fresh_after(log, link_down, REFRESH_NET, False, "link down")
+    # What a bar asks now is fresh too.
+    status = rig.ask(PROGRAM, "--status", "--json")
+    check(status.returncode == 2, f"--status after link down: exit {status.returncode} {status.stderr!r}")
+    state = json.loads(status.stdout)
+    check(state["overall"] == "red" and not any(e["reachable"] for e in state["endpoints"]),
+          f"--status after link down: {status.stdout}")
 
     # NetworkManager goes through several states on its way up: one burst, one round.
     def link_up():
@@ -54,6 +61,9 @@ def body(rig):
         rig.tell("nm-burst 40 50 60 70")
 
     delays["link up"], at = fresh_after(log, link_up, REFRESH_NET, True, "link up")
+    status = rig.ask(PROGRAM, "--status")
+    check(status.returncode == 0 and status.stdout.startswith("KelvoStatus: green"),
+          f"--status after link up: exit {status.returncode} {status.stdout!r} {status.stderr!r}")
 
     def address_gone():
         rig.link("addr", "flush", "dev", "kc0")

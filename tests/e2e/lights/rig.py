@@ -175,6 +175,12 @@ class Rig:
                                   stdout=subprocess.PIPE, stderr=open(f"{self.work}/stderr", "w"))
         return Log(self.program.stdout)
 
+    def ask(self, program, *args):
+        """kelvostatus with args, as a user's shell on the program's session bus would run it."""
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session_bus)
+        env.pop("DISPLAY", None)
+        return subprocess.run([program, *args], env=env, capture_output=True, text=True, timeout=WAIT)
+
     def stop(self):
         for proc in reversed(self.procs):
             if proc.poll() is None:

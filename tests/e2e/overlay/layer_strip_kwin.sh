@@ -3,7 +3,9 @@
 # surfaces clear only of other layer surfaces, so the strip goes below the panel by the X11
 # work area's inset. Checks the placement and its log lines, what the screenshot shows, which
 # clicks reach a native window beneath, the button, a lamp's tip and a full-screen window.
-# Pointer input comes on KWin's seat through its fake-input protocol.
+# Pointer input comes on KWin's seat through its fake-input protocol. With OUTPUTS=2 a second
+# output lies right of the first and the work area spans both: the strip stays on the primary,
+# below its panel.
 #   layer_strip_kwin.sh PATH/TO/overlay_probe
 set -u
 probe_bin=$1
@@ -17,7 +19,8 @@ if ! command -v plasmashell >/dev/null || ! command -v kwin_wayland >/dev/null; 
     echo "layer strip on KWin: kwin_wayland or plasmashell is not installed; skipped"
     exit 0
 fi
-kwin_start --panel || exit 1
+outputs=${OUTPUTS:-1}
+kwin_start --panel --outputs "$outputs" || exit 1
 strip_session kelvo-layer-kwin kwin_stop
 
 read -r _ panel_bottom _ _ < <(desktop_workarea)
@@ -55,8 +58,10 @@ check "placement line below the panel" grep -q \
 check "strip frame directly below the panel" [ "$(last frame)" = "0 $panel_bottom 1440 28" ]
 read -r plate_x _ _ _ <<<"$(last plate)"
 sleep 1
-kwin_screenshot "$artifacts/layer-strip-kwin.png"
 shot=$artifacts/layer-strip-kwin.png
+[ "$outputs" = 1 ] || shot=$artifacts/layer-strip-kwin-$outputs-outputs.png
+kwin_screenshot "$shot"
+[ "$outputs" = 1 ] || check "the screenshot spans both outputs" [ "$(identify -format %w "$shot")" = 2880 ]
 window_colour=$(pixel 20 $((panel_bottom + 60)) "$shot")
 read -r lx ly <<<"$(centre "$(last lamp1)")"
 check "the strip's first lamp shows" far "$(pixel "$lx" "$ly" "$shot")" "$window_colour"
@@ -84,6 +89,24 @@ kwin_screenshot "$artifacts/layer-strip-kwin-tip.png"
 check "the tip is drawn below the lamp" far \
     "$(pixel $((lx + 8)) $((panel_bottom + 28 + 8)) "$artifacts/layer-strip-kwin-tip.png")" "$window_colour"
 pointer move 700 500
+
+# The panel's popups lie above the strip: the calendar opened from the clock covers the right
+# end of the plate, where the button is, and the strip's left part still shows.
+cal_shot=$artifacts/layer-strip-kwin-calendar.png
+[ "$outputs" = 1 ] || cal_shot=$artifacts/layer-strip-kwin-$outputs-outputs-calendar.png
+kwin_screenshot "$work/closed.png"
+read -r bx by bw bh <<<"$(last button)"
+button_crop="$((bw / 2))x$((bh - 4))+$((bx + bw / 2))+$((by + 2))"
+changed_at() {
+    convert "$work/closed.png" "$1" -crop "$2" +repage -compose difference -composite -threshold 8% \
+        -format "%[fx:int(mean * w * h + 0.5)] %[fx:w * h]" info: | awk '{ exit !($1 * 2 > $2) }'
+}
+calendar_over_button() { kwin_screenshot "$cal_shot" && changed_at "$cal_shot" "$button_crop"; }
+pointer click 1385 $((panel_bottom / 2))
+check "the calendar popup covers the strip's button" eventually calendar_over_button
+check "the strip's lamps still show beside the popup" \
+    near "$(pixel "$lx" "$ly" "$cal_shot")" "$(pixel "$lx" "$ly" "$work/closed.png")"
+pointer click 1385 $((panel_bottom / 2))
 
 # A full-screen native window covers the top layer.
 GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title full --fullscreen \

@@ -7,16 +7,16 @@
 #include "base/Config.h"
 #include "base/Notifications.h"
 #include "monitoring/ServiceChecker.h"
-#include "overlay/LayerShellStrip.h"
 #include "overlay/MarqueeView.h"
-#include "overlay/OverlayWindow.h"
 #include "overlay/OverlayWindowController.h"
 #include "overlay/StatusView.h"
 #include "overlay/TrafficLight.h"
 #include "overlay/TransparentContainerView.h"
+#include "overlay/wayland/LayerShellStrip.h"
 #include "platform/MainQueue.h"
 #include "platform/NotificationCenter.h"
 #include "platform/x11/FullScreenWatch.h"
+#include "shell/StripSurfaceFactory.h"
 #include "support/ClosedPort.h"
 #include "support/ReadyListener.h"
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         beneath.show();
     }
 
-    kelvo::OverlayWindowController controller(checker);
+    kelvo::OverlayWindowController controller(checker, &kelvo::createStripSurface);
     kelvo::StatusView* strip = controller.statusView();
 
     auto toggles = kelvo::NotificationCenter::defaultCenter().addObserver(
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     auto report = [&] {
         say("window " + std::to_string(controller.window()->winId()));
         say("state visible=" + std::to_string(controller.isVisible()) +
-            " ignores=" + std::to_string(controller.overlayWindow()->ignoresMouseEvents()) +
+            " ignores=" + std::to_string(controller.surface().ignoresMouseEvents()) +
             " opaque=" + std::to_string(controller.containerView()->opaqueBackdrop()) +
             " blit=" + std::to_string(strip->marquee()->isBlitting()));
         say("frame " + rectText(controller.window()->geometry()));
@@ -161,13 +161,13 @@ int main(int argc, char** argv)
         else if (line == "force")
             controller.showOverlayNow();
         else if (line == "layer") {
-            kelvo::LayerShellStrip* layer = controller.layerShellStrip();
+            auto* layer = dynamic_cast<kelvo::LayerShellStrip*>(&controller.surface());
             if (!layer)
                 say("layer none");
             else
-                say("layer shown=" + std::to_string(layer->isShown()) +
+                say("layer shown=" + std::to_string(layer->hasSurface()) +
                     " tip=" + std::to_string(layer->isToolTipShown()) +
-                    " lamp1=" + std::to_string(layer->hovered() == strip->light1()) +
+                    " lamp1=" + std::to_string(layer->hoveredView() == strip->light1()) +
                     " inputs=" + std::to_string(layer->inputRects().size()));
         } else if (line == "tooltip")
             say("tooltip visible=" + std::to_string(QToolTip::isVisible()) +

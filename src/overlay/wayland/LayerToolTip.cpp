@@ -1,4 +1,4 @@
-#include "overlay/LayerToolTip.h"
+#include "overlay/wayland/LayerToolTip.h"
 
 #include "platform/wayland/LayerSurface.h"
 
@@ -33,7 +33,7 @@ LayerToolTip::LayerToolTip(wayland::WaylandClient& client) : m_client(client) {}
 
 LayerToolTip::~LayerToolTip() = default;
 
-void LayerToolTip::show(const QString& text, int left, int top)
+void LayerToolTip::show(const QString& text, int left, int top, wl_output* output)
 {
     hide();
     m_text = text;
@@ -43,6 +43,7 @@ void LayerToolTip::show(const QString& text, int left, int top)
     options.size = tipLabel(text)->size();
     options.margins = QMargins(left, top, 0, 0);
     options.nameSpace = "kelvostatus-tip";
+    options.output = output;
     m_surface = std::make_unique<wayland::LayerSurface>(
         m_client, options, wayland::LayerSurface::Callbacks{[this](QSize) { draw(); }, {}, {}, [this] { hide(); }});
 }

@@ -1,12 +1,14 @@
-#include "overlay/LayerShellStrip.h"
+#include "overlay/wayland/LayerShellStrip.h"
 
-#include "overlay/HoverToolTip.h"
-#include "overlay/LayerToolTip.h"
+#include "base/Debug.h"
 #include "overlay/MarqueeView.h"
 #include "overlay/StatusView.h"
-#include "overlay/TrafficLight.h"
+#include "overlay/ToolkitScreen.h"
+#include "overlay/TransparentContainerView.h"
+#include "overlay/wayland/LayerToolTip.h"
 #include "platform/wayland/LayerSurface.h"
 #include "platform/wayland/WaylandClient.h"
+#include "platform/x11/WorkArea.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -16,6 +18,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstring>
@@ -25,14 +28,13 @@ namespace kelvo {
 namespace {
 
 constexpr int kStripHeight = int(OverlayPlacement::heightFor(OverlayPlacement::statusBarThickness));
-constexpr int kToolTipShownMs = 10000;
 // Between the strip's bottom edge and its tips.
 constexpr int kToolTipGap = 2;
 constexpr int kFrameMs = 16;
 
 } // namespace
 
-std::unique_ptr<LayerShellStrip> LayerShellStrip::create(QWidget* canvas, StatusView* statusView)
+std::unique_ptr<LayerShellStrip> LayerShellStrip::create(const StripContent& content)
 {
     // Without a window system of its own (offscreen) the program shows nothing anywhere.
     const QString platform = QGuiApplication::platformName();
@@ -41,38 +43,47 @@ std::unique_ptr<LayerShellStrip> LayerShellStrip::create(QWidget* canvas, Status
     auto client = wayland::WaylandClient::connectWithLayerShell();
     if (!client)
         return nullptr;
-    return std::unique_ptr<LayerShellStrip>(new LayerShellStrip(std::move(client), canvas, statusView));
+    return std::unique_ptr<LayerShellStrip>(new LayerShellStrip(std::move(client), content));
 }
 
-LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, QWidget* canvas,
-                                 StatusView* statusView)
-    : m_client(std::move(client)), m_canvas(canvas), m_statusView(statusView)
+LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, const StripContent& content)
+    : m_client(std::move(client)), m_canvas(std::make_unique<QWidget>()), m_statusView(content.statusView),
+      m_tips(HoverToolTip::Display{[this](QWidget* view) { return showTip(view); }, [this] { m_toolTip->hide(); }})
 {
     // The widgets lay out and paint as if shown; their pixels go to the layer surface.
     m_canvas->setAttribute(Qt::WA_DontShowOnScreen);
-    watchPaints(m_canvas);
+    m_canvas->setAttribute(Qt::WA_TranslucentBackground);
+    m_canvas->setAttribute(Qt::WA_QuitOnClose, false);
+    auto* layout = new QVBoxLayout(m_canvas.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content.container);
+    dlog([] { return "OverlayWindow initialized (borderless, transparent, accepts mouse moved events)"; });
+    watchPaints(m_canvas.get());
     m_toolTip = std::make_unique<LayerToolTip>(*m_client);
 
     m_renderSoon.setSingleShot(true);
     connect(&m_renderSoon, &QTimer::timeout, this, &LayerShellStrip::frame);
-    m_tipDelay.setSingleShot(true);
-    m_tipDelay.setInterval(HoverToolTip::delayMs);
-    connect(&m_tipDelay, &QTimer::timeout, this, &LayerShellStrip::showPendingTip);
-    m_tipExpiry.setSingleShot(true);
-    m_tipExpiry.setInterval(kToolTipShownMs);
-    connect(&m_tipExpiry, &QTimer::timeout, this, &LayerShellStrip::hideTip);
     connect(m_statusView->marquee(), &MarqueeView::stripChanged, this, [this] {
         m_marqueeStripDirty = true;
         schedule();
     });
-    connect(m_client.get(), &wayland::WaylandClient::outputChanged, this, &LayerShellStrip::screenChanged);
+    connect(m_client.get(), &wayland::WaylandClient::outputChanged, this, &LayerShellStrip::followOutput);
     connect(m_client.get(), &wayland::WaylandClient::connectionLost, this, [this] {
-        hide();
+        hideSurface();
         m_usableProbe.reset();
         m_usable = QSize();
         emit screenChanged();
     });
 
+    makeProbe();
+    // The placement made right after creation needs the usable area.
+    m_client->roundtrip();
+}
+
+void LayerShellStrip::makeProbe()
+{
+    m_output = m_client->primaryOutput();
+    m_usable = QSize();
     wayland::LayerSurface::Options probe;
     probe.layer = wayland::LayerSurface::Layer::background;
     probe.anchor = wayland::LayerSurface::top | wayland::LayerSurface::bottom | wayland::LayerSurface::left;
@@ -80,17 +91,31 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
     // and anchored to all four.
     probe.size = QSize(1, 0);
     probe.nameSpace = "kelvostatus-usable-area";
+    probe.output = m_output;
     m_usableProbe = std::make_unique<wayland::LayerSurface>(
         *m_client, probe,
         wayland::LayerSurface::Callbacks{[this](QSize size) { usableAreaConfigured(size); }, {}, {}, {}});
-    // The placement made right after creation needs the usable area.
-    m_client->roundtrip();
+}
+
+void LayerShellStrip::followOutput()
+{
+    if (m_client->primaryOutput() != m_output) {
+        // Another output is the primary now, or the strip's went away: start over on it.
+        const bool shown = hasSurface();
+        hideSurface();
+        makeProbe();
+        m_client->roundtrip();
+        if (shown)
+            showSurface();
+    }
+    emit screenChanged();
 }
 
 LayerShellStrip::~LayerShellStrip()
 {
+    hide();
+    m_canvas.reset();
     m_toolTip.reset();
-    m_surface.reset();
     m_usableProbe.reset();
 }
 
@@ -105,6 +130,12 @@ std::optional<ScreenGeometry> LayerShellStrip::geometryFrom(QSize output, QSize 
     return ScreenGeometry{frame, visible};
 }
 
+int LayerShellStrip::topInsetOn(const QRect& output, const QRect& workArea)
+{
+    const QRect inside = workArea & output;
+    return inside.isEmpty() ? 0 : inside.top() - output.top();
+}
+
 int LayerShellStrip::extraTopMargin(QSize output, QSize usable, int x11TopInset)
 {
     return std::max(0, x11TopInset - std::max(0, output.height() - usable.height()));
@@ -117,11 +148,18 @@ std::optional<ScreenGeometry> LayerShellStrip::screenGeometry() const
 
 int LayerShellStrip::x11TopInset() const
 {
-    // Only where the toolkit's screen is that output (a single one of the same size).
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || QGuiApplication::screens().size() != 1 || screen->geometry().size() != m_client->outputSize())
+    // Only where a screen of the toolkit is the strip's output (same place, same size).
+    const QRect output = m_client->outputRect();
+    const auto screens = QGuiApplication::screens();
+    const auto screen =
+        std::find_if(screens.begin(), screens.end(), [&](const QScreen* s) { return s->geometry() == output; });
+    if (screen == screens.end())
         return 0;
-    return screen->availableGeometry().top() - screen->geometry().top();
+    // The toolkit leaves a work area that spans several screens out of their available
+    // geometry (KWin's with two outputs): it is read whole here.
+    if (const std::optional<QRect> area = x11::workArea(); area && (*screen)->devicePixelRatio() == 1)
+        return topInsetOn(output, *area);
+    return (*screen)->availableGeometry().top() - output.top();
 }
 
 int LayerShellStrip::topMargin() const
@@ -129,7 +167,7 @@ int LayerShellStrip::topMargin() const
     return extraTopMargin(m_client->outputSize(), m_usable, x11TopInset());
 }
 
-void LayerShellStrip::show()
+void LayerShellStrip::showSurface()
 {
     if (!m_client->isConnected())
         return;
@@ -149,20 +187,46 @@ void LayerShellStrip::show()
     options.size = QSize(0, kStripHeight);
     options.exclusiveZone = 0;
     options.margins = QMargins(0, margin, 0, 0);
-    options.nameSpace = "kelvostatus";
+    // KWin makes a top-layer surface named "dock" a panel: above windows, below the panels'
+    // popups (any other name lies above those). wlroots compositors place it by its layer alone.
+    options.nameSpace = "dock";
+    options.output = m_output;
     m_appliedInput.clear();
     m_inputDirty = true;
     m_surface = std::make_unique<wayland::LayerSurface>(
         *m_client, options,
         wayland::LayerSurface::Callbacks{[this](QSize size) { configured(size); }, [this] { frame(); },
                                          [this](const wayland::PointerEvent& event) { pointer(event); },
-                                         [this] { QTimer::singleShot(0, this, &LayerShellStrip::hide); }});
+                                         [this] { QTimer::singleShot(0, this, &LayerShellStrip::hideSurface); }});
+}
+
+void LayerShellStrip::setFrame(const PlacementRect& frame)
+{
+    m_canvas->move(toolkitScreen::rounded(toolkitScreen::toToolkit(frame)).topLeft());
+}
+
+void LayerShellStrip::show()
+{
+    m_canvas->show();
+    m_canvas->raise();
+    m_canvas->layout()->activate();
+    showSurface();
 }
 
 void LayerShellStrip::hide()
 {
-    hideTip();
-    m_hovered = nullptr;
+    m_canvas->hide();
+    hideSurface();
+}
+
+bool LayerShellStrip::isShown() const
+{
+    return m_canvas->isVisible();
+}
+
+void LayerShellStrip::hideSurface()
+{
+    m_tips.clear();
     m_pressed = nullptr;
     m_renderSoon.stop();
     m_surface.reset();
@@ -192,7 +256,7 @@ bool LayerShellStrip::eventFilter(QObject* watched, QEvent* event)
         if (!m_rendering && m_surface) {
             auto* widget = static_cast<QWidget*>(watched);
             const QRegion region = static_cast<QPaintEvent*>(event)->region();
-            damage(widget == m_canvas ? region : region.translated(widget->mapTo(m_canvas, QPoint(0, 0))));
+            damage(widget == m_canvas.get() ? region : region.translated(widget->mapTo(m_canvas.get(), QPoint(0, 0))));
         }
         break;
     case QEvent::Move:
@@ -297,7 +361,7 @@ void LayerShellStrip::copyMarquee()
 {
     MarqueeView* marquee = m_statusView->marquee();
     marquee->advance();
-    const int scale = m_surface->scale();
+    const double scale = m_surface->scale();
     if (m_marqueeStripDirty) {
         m_marqueeStrip = marquee->renderStrip(scale);
         m_marqueeStripDirty = false;
@@ -308,7 +372,7 @@ void LayerShellStrip::copyMarquee()
     const auto offset = marquee->stripOffset(scale, m_marqueeStrip.width());
     if (!offset) {
         // No picture of this position: the view paints it.
-        m_damage += canvasRect(marquee);
+        m_damage += m_statusView->canvasRect(marquee);
         renderDamage();
         return;
     }
@@ -319,9 +383,10 @@ void LayerShellStrip::copyMarquee()
     }
     m_lastMarqueeOffset = *offset;
     QImage& canvas = m_surface->canvas();
-    const QRect target = canvasRect(marquee).intersected(m_surface->rect());
+    const QRect target = m_statusView->canvasRect(marquee).intersected(m_surface->rect());
     // The strip is drawn in buffer pixels.
-    const QRect pixels(target.topLeft() * scale, target.size() * scale);
+    const QRect pixels =
+        QRectF(QPointF(target.topLeft()) * scale, QSizeF(target.size()) * scale).toAlignedRect() & canvas.rect();
     const int rowHeight = m_marqueeStrip.height() / MarqueeView::blitPhases;
     const int rows = std::min(pixels.height(), rowHeight);
     const std::size_t bytes = std::size_t(std::min(pixels.width(), m_marqueeStrip.width() - offset->x())) * 4;
@@ -332,22 +397,12 @@ void LayerShellStrip::copyMarquee()
     m_damage += target;
 }
 
-std::array<QWidget*, 4> LayerShellStrip::pointerViews() const
-{
-    return {m_statusView->light1(), m_statusView->light2(), m_statusView->light3(), m_statusView->maximizeButton()};
-}
-
-QRect LayerShellStrip::canvasRect(const QWidget* widget) const
-{
-    return QRect(widget->mapTo(m_canvas, QPoint(0, 0)), widget->size());
-}
-
 std::vector<QRect> LayerShellStrip::inputRects() const
 {
     std::vector<QRect> rects;
-    for (QWidget* widget : pointerViews()) {
-        if (widget->isVisibleTo(m_canvas))
-            rects.push_back(canvasRect(widget));
+    for (QWidget* widget : m_statusView->pointerViews()) {
+        if (widget->isVisibleTo(m_canvas.get()))
+            rects.push_back(m_statusView->canvasRect(widget));
     }
     return rects;
 }
@@ -355,8 +410,8 @@ std::vector<QRect> LayerShellStrip::inputRects() const
 QWidget* LayerShellStrip::targetAt(const QPointF& position) const
 {
     const QPoint point = position.toPoint();
-    for (QWidget* widget : pointerViews()) {
-        if (canvasRect(widget).contains(point))
+    for (QWidget* widget : m_statusView->pointerViews()) {
+        if (m_statusView->canvasRect(widget).contains(point))
             return widget;
     }
     return nullptr;
@@ -366,19 +421,14 @@ void LayerShellStrip::pointer(const wayland::PointerEvent& event)
 {
     using Type = wayland::PointerEvent::Type;
     QWidget* target = event.type == Type::leave ? nullptr : targetAt(event.position);
-    if (target != m_hovered) {
-        hideTip();
-        m_hovered = target;
-        if (target)
-            m_tipDelay.start();
-    }
+    m_tips.hover(target);
     auto* button = m_statusView->maximizeButton();
     if (event.type == Type::press && target == button) {
         if (event.button == Qt::LeftButton) {
             m_pressed = button;
             button->setDown(true);
         } else if (event.button == Qt::RightButton) {
-            hideTip();
+            m_tips.dismiss();
             // The menu runs its own loop: not from inside this connection's event handling.
             QTimer::singleShot(0, button, [button] { emit button->customContextMenuRequested(QPoint()); });
         }
@@ -393,20 +443,11 @@ void LayerShellStrip::pointer(const wayland::PointerEvent& event)
     }
 }
 
-void LayerShellStrip::showPendingTip()
+bool LayerShellStrip::showTip(QWidget* view)
 {
-    if (!m_hovered || m_hovered->toolTip().isEmpty())
-        return;
-    const int left = m_hovered->mapTo(m_canvas, QPoint(0, 0)).x();
-    m_toolTip->show(m_hovered->toolTip(), left, m_appliedTopMargin + kStripHeight + kToolTipGap);
-    m_tipExpiry.start();
-}
-
-void LayerShellStrip::hideTip()
-{
-    m_tipDelay.stop();
-    m_tipExpiry.stop();
-    m_toolTip->hide();
+    const int left = m_statusView->canvasRect(view).x();
+    m_toolTip->show(view->toolTip(), left, m_appliedTopMargin + kStripHeight + kToolTipGap, m_output);
+    return true;
 }
 
 } // namespace kelvo

@@ -1,4 +1,4 @@
-#include "overlay/OverlayWindow.h"
+#include "overlay/x11/OverlayWindow.h"
 
 #include "base/Debug.h"
 #include "platform/x11/InputShape.h"

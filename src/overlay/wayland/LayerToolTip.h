@@ -8,6 +8,8 @@
 
 #include <memory>
 
+struct wl_output;
+
 namespace kelvo {
 
 namespace wayland {
@@ -21,8 +23,8 @@ public:
     explicit LayerToolTip(wayland::WaylandClient& client);
     ~LayerToolTip();
 
-    // left and top in the usable area's coordinates (below the panels).
-    void show(const QString& text, int left, int top);
+    // left and top in the usable area's coordinates (below the panels) of output.
+    void show(const QString& text, int left, int top, wl_output* output);
     void hide();
     bool isShown() const { return m_surface != nullptr; }
     QString text() const { return m_text; }

@@ -1,4 +1,4 @@
-#include "overlay/HoverToolTip.h"
+#include "overlay/x11/PointerToolTips.h"
 #include "overlay/StatusView.h"
 #include "overlay/TrafficLight.h"
 
@@ -17,12 +17,12 @@ QPoint centreOf(const QWidget* widget)
 }
 
 // The window is never active, so the button's tip comes this way too, like the lamps'.
-TEST(HoverToolTipTest, FollowsThePointerOntoTheLampsAndTheButton)
+TEST(PointerToolTipsTest, FollowsThePointerOntoTheLampsAndTheButton)
 {
     StatusView strip;
     strip.light1()->setToolTip("svc");
     strip.show();
-    HoverToolTip hover(&strip);
+    PointerToolTips hover(&strip);
     hover.setActive(true);
 
     QCursor::setPos(centreOf(strip.light1()));
@@ -38,7 +38,7 @@ TEST(HoverToolTipTest, FollowsThePointerOntoTheLampsAndTheButton)
     EXPECT_EQ(hover.hovered(), nullptr);
 }
 
-TEST(HoverToolTipTest, ReadsThePointerSoonerNearTheStrip)
+TEST(PointerToolTipsTest, ReadsThePointerSoonerNearTheStrip)
 {
     const QRect strip(0, 26, 1440, 28);
     struct Case
@@ -47,13 +47,13 @@ TEST(HoverToolTipTest, ReadsThePointerSoonerNearTheStrip)
         int interval;
     };
     const Case cases[] = {
-        {{700, 40}, HoverToolTip::nearPollMs},      // on it
-        {{700, 53 + 56}, HoverToolTip::nearPollMs}, // two heights below its last row
-        {{700, 53 + 57}, HoverToolTip::farPollMs},  {{700, 0}, HoverToolTip::nearPollMs}, // on the panel above
-        {{700, 600}, HoverToolTip::farPollMs},
+        {{700, 40}, PointerToolTips::nearPollMs},      // on it
+        {{700, 53 + 56}, PointerToolTips::nearPollMs}, // two heights below its last row
+        {{700, 53 + 57}, PointerToolTips::farPollMs},  {{700, 0}, PointerToolTips::nearPollMs}, // on the panel above
+        {{700, 600}, PointerToolTips::farPollMs},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HoverToolTip::pollInterval(strip, c.pointer), c.interval) << c.pointer.y();
+        EXPECT_EQ(PointerToolTips::pollInterval(strip, c.pointer), c.interval) << c.pointer.y();
 }
 
 } // namespace

@@ -8,19 +8,20 @@
 // compositor asks for. Only the button and the lamps take the pointer; everything else passes
 // to what lies beneath.
 
-#include "overlay/OverlayPlacement.h"
+#include "overlay/HoverToolTip.h"
+#include "overlay/StripSurface.h"
 
 #include <QImage>
-#include <QObject>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
+
+struct wl_output;
 
 namespace kelvo {
 
@@ -33,45 +34,57 @@ class WaylandClient;
 struct PointerEvent;
 } // namespace wayland
 
-class LayerShellStrip : public QObject
+class LayerShellStrip : public StripSurface
 {
     Q_OBJECT
 public:
-    // Nothing where the compositor offers no layer shell. canvas is the overlay's top-level
-    // widget; it is never put on screen itself.
-    static std::unique_ptr<LayerShellStrip> create(QWidget* canvas, StatusView* statusView);
+    // Nothing where the compositor offers no layer shell.
+    static std::unique_ptr<LayerShellStrip> create(const StripContent& content);
     ~LayerShellStrip() override;
 
+    // The canvas: the content's top-level widget, never put on screen itself; its size is
+    // the surface's.
+    QWidget* window() const override { return m_canvas.get(); }
     // The output and the area the panels leave, bottom-left based; nothing before the
     // compositor told both.
-    std::optional<ScreenGeometry> screenGeometry() const;
+    std::optional<ScreenGeometry> screenGeometry() const override;
     // Output size and usable area (what a surface anchored to all edges is given, the
     // panels' exclusive zones taken off at the top) as screen and visible frame. Panels that
     // the compositor does not count there (KWin's own) still show in the X11 work area:
     // x11TopInset is its distance from the screen's top.
     static std::optional<ScreenGeometry> geometryFrom(QSize output, QSize usable, int x11TopInset = 0);
+    // The top inset of an X11 work area on one output; a work area may span several.
+    static int topInsetOn(const QRect& output, const QRect& workArea);
     // How far below the compositor's own place for it the strip must go: the part of the
     // panels that only the X11 work area knows of.
     static int extraTopMargin(QSize output, QSize usable, int x11TopInset);
 
-    void show();
-    void hide();
-    bool isShown() const { return m_surface != nullptr; }
+    // The compositor places the surface; the frame only says where the toolkit's menus go.
+    void setFrame(const PlacementRect& frame) override;
+    void show() override;
+    void hide() override;
+    bool isShown() const override;
+    bool hasSurface() const { return m_surface != nullptr; }
+    // The compositor honours the input region, whatever the toolkit's window would take.
+    bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
+    void setIgnoresMouseEvents(bool ignores) override { m_ignoresMouseEvents = ignores; }
     // The surface's input region, in its own coordinates: the button and the lamps.
-    std::vector<QRect> inputRects() const;
-    // The widget whose tip is shown or pending, if any.
-    QWidget* hovered() const { return m_hovered; }
-    bool isToolTipShown() const;
-
-signals:
-    // The output or the panels changed: the placement should be computed again.
-    void screenChanged();
+    std::vector<QRect> inputRects() const override;
+    // A Wayland compositor always composites.
+    bool isCompositing() const override { return true; }
+    QWidget* hoveredView() const override { return m_tips.hovered(); }
+    bool isToolTipShown() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, QWidget* canvas, StatusView* statusView);
+    LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client, const StripContent& content);
+    void showSurface();
+    void hideSurface();
+    // The probe of the usable area on the primary output.
+    void makeProbe();
+    void followOutput();
     void watchPaints(QWidget* widget);
     int x11TopInset() const;
     int topMargin() const;
@@ -83,17 +96,14 @@ private:
     void renderDamage();
     void copyMarquee();
     void pointer(const wayland::PointerEvent& event);
-    // The views that take the pointer: the three lamps and the button.
-    std::array<QWidget*, 4> pointerViews() const;
-    // A child's rectangle in the canvas (the surface's own coordinates).
-    QRect canvasRect(const QWidget* widget) const;
     QWidget* targetAt(const QPointF& position) const;
-    void showPendingTip();
-    void hideTip();
+    bool showTip(QWidget* view);
 
     std::unique_ptr<wayland::WaylandClient> m_client;
-    QWidget* m_canvas;
+    std::unique_ptr<QWidget> m_canvas;
     StatusView* m_statusView;
+    // The output the surfaces are on.
+    wl_output* m_output = nullptr;
     // Never mapped: its configures say how much room the panels leave.
     std::unique_ptr<wayland::LayerSurface> m_usableProbe;
     QSize m_usable;
@@ -108,10 +118,9 @@ private:
     QPoint m_lastMarqueeOffset{-1, -1};
     std::vector<QRect> m_appliedInput;
     bool m_inputDirty = true;
-    QPointer<QWidget> m_hovered;
     QPointer<QWidget> m_pressed;
-    QTimer m_tipDelay;
-    QTimer m_tipExpiry;
+    HoverToolTip m_tips;
+    bool m_ignoresMouseEvents = true;
 };
 
 } // namespace kelvo

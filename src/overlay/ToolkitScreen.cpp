@@ -1,0 +1,46 @@
+#include "overlay/ToolkitScreen.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace kelvo::toolkitScreen {
+
+namespace {
+
+PlacementRect toPlacement(const QRect& r)
+{
+    return {double(r.x()), double(r.y()), double(r.width()), double(r.height())};
+}
+
+// The primary screen's bottom edge in the toolkit's top-left coordinates.
+double referenceBottom()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? double(screen->geometry().y() + screen->geometry().height()) : 0.0;
+}
+
+} // namespace
+
+std::optional<ScreenGeometry> primary()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    const double bottom = referenceBottom();
+    return ScreenGeometry{OverlayPlacement::flipped(toPlacement(screen->geometry()), bottom),
+                          OverlayPlacement::flipped(toPlacement(screen->availableGeometry()), bottom)};
+}
+
+PlacementRect toToolkit(const PlacementRect& rect)
+{
+    return OverlayPlacement::flipped(rect, referenceBottom());
+}
+
+QRect rounded(const PlacementRect& r)
+{
+    return QRect(int(std::lround(r.x)), int(std::lround(r.y)), int(std::lround(r.width)), int(std::lround(r.height)));
+}
+
+} // namespace kelvo::toolkitScreen

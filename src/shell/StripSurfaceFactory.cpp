@@ -1,0 +1,25 @@
+#include "shell/StripSurfaceFactory.h"
+
+#include "base/Debug.h"
+#include "overlay/wayland/LayerShellStrip.h"
+#include "overlay/x11/X11OverlayStrip.h"
+#include "platform/x11/XcbConnection.h"
+
+namespace kelvo {
+
+std::unique_ptr<StripSurface> createStripSurface(const StripContent& content)
+{
+    if (auto layer = LayerShellStrip::create(content)) {
+        dlog([] { return "Overlay strip: layer surface of the compositor (top layer, below the panels)"; });
+        return layer;
+    }
+    std::unique_ptr<StripSurface> window;
+    if (x11::isXwayland())
+        window = std::make_unique<XwaylandPlateStrip>(content);
+    else
+        window = std::make_unique<X11OverlayStrip>(content);
+    dlog([] { return "Overlay strip: X11 override-redirect window"; });
+    return window;
+}
+
+} // namespace kelvo

@@ -1,0 +1,15 @@
+#pragma once
+
+// Chooses where the strip is shown: the compositor's layer surface where it offers a layer
+// shell (KWin, wlroots), else an X11 window, cut to the plate beside a Wayland compositor.
+// Logs the choice.
+
+#include "overlay/StripSurface.h"
+
+#include <memory>
+
+namespace kelvo {
+
+std::unique_ptr<StripSurface> createStripSurface(const StripContent& content);
+
+} // namespace kelvo
