@@ -282,4 +282,9 @@ bool Config::flag(const std::string& key) const
     return Debug::enabledByValue(string(key, "").c_str());
 }
 
+bool Config::lampSymbols() const
+{
+    return flag(lampSymbolsKey);
+}
+
 } // namespace kelvo

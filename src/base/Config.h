@@ -58,6 +58,9 @@ public:
     static constexpr const char* notifyKey = "notify";
     static constexpr const char* trayTintKey = "tray.tint";
     bool flag(const std::string& key) const;
+    // "lamps.symbols": marks inside the lamps whatever the desktop's contrast.
+    static constexpr const char* lampSymbolsKey = "lamps.symbols";
+    bool lampSymbols() const;
 
 private:
     Config();

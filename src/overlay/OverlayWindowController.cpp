@@ -45,7 +45,7 @@ void OverlayWindowController::recomputeFrameAndVisibility()
         hideOverlay();
         return;
     }
-    m_surface->setFrame(placement.frame);
+    applyFrame(placement.frame);
     orderFront();
     dlog([] { return "Overlay window ordered front"; });
 }
@@ -60,9 +60,16 @@ void OverlayWindowController::showOverlayNow()
     const auto screen = m_surface->screenGeometry();
     if (!screen)
         return;
-    m_surface->setFrame(OverlayPlacement::forcedFrame(*screen, OverlayPlacement::statusBarThickness));
+    applyFrame(OverlayPlacement::forcedFrame(*screen, OverlayPlacement::statusBarThickness));
     orderFront();
     dlog([] { return "Overlay window forced visible at top of visible frame"; });
+}
+
+void OverlayWindowController::applyFrame(const PlacementRect& frame)
+{
+    // A screen narrower than the plate: the plate gives up width, its button stays on screen.
+    m_statusView->fitWithin(static_cast<int>(frame.width) - 2 * TransparentContainerView::plateMargin);
+    m_surface->setFrame(frame);
 }
 
 void OverlayWindowController::hideOverlay()

@@ -56,6 +56,8 @@ signals:
     void screenChanged();
 
 private:
+    // The frame to the surface, the strip fitted into its width first.
+    void applyFrame(const PlacementRect& frame);
     void orderFront();
     void setCompositing(bool active);
 

@@ -7,6 +7,8 @@
 #include "monitoring/StatusDescriptions.h"
 #include "overlay/OverlayWindowController.h"
 #include "overlay/StatusView.h"
+#include "platform/DesktopPreferences.h"
+#include "platform/dbus/PortalPreferences.h"
 #include "platform/dbus/SleepWatch.h"
 #include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/NetworkWatch.h"
@@ -21,6 +23,7 @@
 #include "shell/PortalRoute.h"
 #include "shell/RefreshOnChange.h"
 #include "shell/StripSurfaceFactory.h"
+#include "windows/AppStatusView.h"
 #include "windows/MainWindowController.h"
 #include "windows/SplashTipWindowController.h"
 #include "windows/StatusItemController.h"
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
@@ -37,6 +41,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -201,6 +206,15 @@ void AppDelegate::applicationDidFinishLaunching()
                     self->m_statusItemController->setTint(worstLight(lampsOf(self->m_serviceChecker->snapshot())));
             });
     }
+
+    std::vector<std::unique_ptr<DesktopPreferenceSource>> preferenceSources;
+    preferenceSources.push_back(std::make_unique<dbus::PortalPreferences>());
+    preferenceSources.push_back(std::make_unique<KdeGlobalsFile>());
+    m_preferenceWatch = std::make_unique<DesktopPreferenceWatch>(
+        std::move(preferenceSources), [self](const DesktopPreferences& preferences) {
+            if (self)
+                self->applyPreferences(preferences);
+        });
 
     openHotKeyRoutes();
 
@@ -375,13 +389,29 @@ void AppDelegate::screenParametersChanged()
     });
 }
 
+void AppDelegate::applyPreferences(const DesktopPreferences& preferences)
+{
+    const bool symbols = preferences.highContrast || m_serviceChecker->config().lampSymbols();
+    const bool still = preferences.reducedMotion;
+    m_overlayWindowController->statusView()->setLampSymbols(symbols);
+    m_overlayWindowController->statusView()->setStillMarquee(still);
+    m_mainWindowController->statusView()->setLampSymbols(symbols);
+    dlog([symbols, still] {
+        return std::string("Accessibility: lamp symbols ") + (symbols ? "on" : "off") + ", marquee " +
+               (still ? "still" : "scrolling");
+    });
+}
+
 void AppDelegate::buildMainMenu()
 {
     auto* bar = new QMenuBar(m_mainWindowController->window());
     m_mainWindowController->setMenuBar(bar);
     bar->setObjectName("MainMenu");
-    QMenu* menu = bar->addMenu(QStringLiteral("Kelvo"));
+    // Shown as "Kelvo"; Alt+K opens it, and F10 opens the bar's first menu, as on these desktops.
+    QMenu* menu = bar->addMenu(QStringLiteral("&Kelvo"));
     menu->setObjectName("Kelvo");
+    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), m_mainWindowController->window());
+    connect(openMenu, &QShortcut::activated, bar, [bar, menu] { bar->setActiveAction(menu->menuAction()); });
 
     QAction* toggle = menu->addAction(QString::fromStdString(DisplayModes::toggleTitle(mode())));
     toggle->setObjectName("toggleMode");

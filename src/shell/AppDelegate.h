@@ -22,6 +22,8 @@ class QScreen;
 namespace kelvo {
 
 class LightAlerts;
+class DesktopPreferenceWatch;
+struct DesktopPreferences;
 class MainWindowController;
 class NetworkWatch;
 class OverlayWindowController;
@@ -74,6 +76,8 @@ private:
     void applyActivationPolicy(ActivationPolicy policy);
     void openHotKeyRoutes();
     void buildMainMenu();
+    // Symbol mode and a still marquee, as the desktop and the properties file ask.
+    void applyPreferences(const DesktopPreferences& preferences);
     void updateToggleShortcut();
     void observeSystemChanges();
     // A fresh round after a network change or a resume, not up to 30 s of stale lights.
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<dbus::SleepWatch> m_sleepWatch;
     NotificationCenter::Observation m_trayTintObservation;
     NotificationCenter::Observation m_toggleModeObservation;
+    std::unique_ptr<DesktopPreferenceWatch> m_preferenceWatch;
     NotificationCenter::Observation m_hotKeyRetryObservation;
     bool m_screenChangePending = false;
 
