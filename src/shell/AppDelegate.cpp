@@ -7,7 +7,9 @@
 #include "overlay/OverlayWindowController.h"
 #include "overlay/StatusView.h"
 #include "platform/dbus/GlobalShortcutsPortal.h"
+#include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/StatusPublisher.h"
+#include "platform/wayland/ActivationToken.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
@@ -156,8 +158,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     StatusItemController::Actions itemActions;
     itemActions.onLeftClick = [self] {
-        if (self)
+        if (self) {
+            prepareActivation({});
             self->m_modes.onLeftClick();
+        }
     };
     itemActions.onToggleStatusBar = [self] {
         if (self)
@@ -248,8 +252,8 @@ void AppDelegate::publishStatus()
     if (!m_statusPublisher)
         return;
     m_publishedMode = mode();
-    m_statusPublisher->publish(m_statusReport.json(mode(), m_overlayWindowController->statusView()->content(),
-                                                   m_serviceChecker->config()));
+    m_statusPublisher->publish(
+        m_statusReport.json(mode(), m_overlayWindowController->statusView()->content(), m_serviceChecker->config()));
 }
 
 void AppDelegate::observeSystemChanges()
@@ -371,9 +375,21 @@ void AppDelegate::hotKeyPressed(HotKeyRoutes::Route route)
         menuToggleMode();
 }
 
-void AppDelegate::showCurrentSurface()
+void AppDelegate::showCurrentSurface(const std::string& activationToken)
 {
+    prepareActivation(activationToken);
     m_modes.onLeftClick();
+}
+
+void AppDelegate::prepareActivation(const std::string& activationToken)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    std::optional<std::string> token = activationToken;
+    if (token->empty())
+        token = wayland::requestActivationToken(dbus::instanceServiceName);
+    if (token && !token->empty())
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(*token));
 }
 
 } // namespace kelvo

@@ -103,9 +103,9 @@ int main(int argc, char** argv)
                             if (appDelegate)
                                 appDelegate->hotKeyPressed(kelvo::HotKeyRoutes::Route::command);
                         },
-                        [] {
+                        [](const std::string& activationToken) {
                             if (appDelegate)
-                                appDelegate->showCurrentSurface();
+                                appDelegate->showCurrentSurface(activationToken);
                         }});
     });
 

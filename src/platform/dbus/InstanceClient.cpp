@@ -21,12 +21,18 @@ InstanceClient::Result InstanceClient::toggle()
     return call(toggleMethod);
 }
 
-InstanceClient::Result InstanceClient::showCurrentSurface()
+InstanceClient::Result InstanceClient::showCurrentSurface(const std::string& activationToken)
 {
-    return call(showCurrentSurfaceMethod);
+    if (activationToken.empty())
+        return call(showCurrentSurfaceMethod);
+    const Result result = call(showCurrentSurfaceWithTokenMethod, {QVariant(QString::fromStdString(activationToken))});
+    // A running program of an older version knows only the plain call.
+    if (result.outcome == Outcome::failed && result.error.rfind("org.freedesktop.DBus.Error.UnknownMethod", 0) == 0)
+        return call(showCurrentSurfaceMethod);
+    return result;
 }
 
-InstanceClient::Result InstanceClient::call(const char* method)
+InstanceClient::Result InstanceClient::call(const char* method, const QVariantList& arguments)
 {
     QDBusConnection bus = sessionBus();
     if (!bus.isConnected())
@@ -36,6 +42,7 @@ InstanceClient::Result InstanceClient::call(const char* method)
                                        QLatin1String(instanceInterface), QLatin1String(method));
     // Nothing is bus-activated: only a program that already runs may answer.
     request.setAutoStartService(false);
+    request.setArguments(arguments);
     const QDBusMessage reply = bus.call(request, QDBus::Block, answerTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return {Outcome::done, {}};

@@ -2,6 +2,8 @@
 
 // The other side of InstanceService: asks the program running in this session to do something.
 
+#include <QVariantList>
+
 #include <string>
 
 namespace kelvo::dbus {
@@ -24,10 +26,11 @@ public:
     };
 
     static Result toggle();
-    static Result showCurrentSurface();
+    // Passes on the activation token this program was started with, if any.
+    static Result showCurrentSurface(const std::string& activationToken);
 
 private:
-    static Result call(const char* method);
+    static Result call(const char* method, const QVariantList& arguments = {});
 };
 
 } // namespace kelvo::dbus
