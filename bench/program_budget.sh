@@ -2,7 +2,9 @@
 # The whole program's budget under Xvfb + icewm, with its real 30 s refresh:
 #   - CPU in % of one core (utime+stime from /proc/<pid>/stat) of the program and of Xvfb, in
 #     application-window mode and in status-bar mode (the strip scrolling), over SECONDS each;
-#   - resident memory at the end of each phase (the 10-minute figure comes from program_soak.sh);
+#   - resident memory at the end of each phase (the 10-minute figure comes from program_soak.sh),
+#     also as a multiple of a bare Qt window with a tray item (bench_BareTrayWindow) on the same
+#     desktop at the same time;
 #   - launch → first announcement: from just before exec to the arrival of the log line
 #     "ServiceChecker: refresh round complete …" on a pipe, on a monotonic clock, with all four
 #     endpoints on a ready loopback listener; LAUNCHES runs.
@@ -65,6 +67,12 @@ print("goal: launch → first announcement <= 300 ms: median %.0f ms (%s)" % (be
 PY
 echo
 
+bare_binary=$build/bin/bench_BareTrayWindow
+[ -x "$bare_binary" ] || { echo "no $bare_binary: build the benchmarks first" >&2; exit 1; }
+env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$PROGRAM_CONFIG" "$bare_binary" >/dev/null 2>&1 &
+bare_pid=$!
+trap 'kill "$bare_pid" 2>/dev/null; program_stop; desktop_stop' EXIT
+
 program_start "$binary"
 pid=$PROGRAM_PID
 program_wait "$PROGRAM_TO_APP_WINDOW" 1 || exit 1
@@ -78,7 +86,8 @@ measure() {
     awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
         'BEGIN { e = t1 - t0; printf "%.2f %.2f\n", 100 * p / hz / e, 100 * x / hz / e }'
 }
-memory() { awk '/^(VmRSS|RssAnon|RssFile|RssShmem)/{printf "%s%.1f", sep, $2 / 1024; sep = " "}' "/proc/$pid/status"; }
+memory() { awk '/^(VmRSS|RssAnon|RssFile|RssShmem)/{printf "%s%.1f", sep, $2 / 1024; sep = " "}' "/proc/${1:-$pid}/status"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # The splash closes after 5 s and its controller goes after 6 s.
 sleep 8
@@ -89,6 +98,7 @@ program_wait "$PROGRAM_TO_STATUS_BAR" 1 || exit 1
 sleep 2
 read -r strip_cpu strip_xvfb < <(measure)
 read -r strip_rss strip_anon strip_file strip_shmem < <(memory)
+read -r bare_rss bare_anon bare_file bare_shmem < <(memory "$bare_pid")
 rounds=$(program_count "$PROGRAM_ROUND_END")
 
 verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v <= goal ? "within" : "OVER") }'; }
@@ -98,5 +108,11 @@ printf '%-22s %10s %8s %8s %8s %8s %8s\n' "application window" "$window_cpu" "$w
     "$window_anon" "$window_file" "$window_shmem"
 printf '%-22s %10s %8s %8s %8s %8s %8s\n' "status bar (scrolling)" "$strip_cpu" "$strip_xvfb" "$strip_rss" \
     "$strip_anon" "$strip_file" "$strip_shmem"
+printf '%-22s %10s %8s %8s %8s %8s %8s\n' "bare window and tray" "" "" "$bare_rss" "$bare_anon" "$bare_file" \
+    "$bare_shmem"
+window_ratio=$(ratio "$window_rss" "$bare_rss")
+strip_ratio=$(ratio "$strip_rss" "$bare_rss")
+echo "resident as a multiple of the bare window with a tray: window mode ${window_ratio}×, status bar ${strip_ratio}×;" \
+    "goal <= 1.25× ($(verdict "$strip_ratio" 1.25))"
 echo "goals: scrolling <= 1 % ($(verdict "$strip_cpu" 1)), window mode <= 0.5 % ($(verdict "$window_cpu" 0.5))," \
     "resident <= 35 MiB ($(verdict "$strip_rss" 35); the 10-minute figure: bench/program_soak.sh)"

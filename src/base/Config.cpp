@@ -276,4 +276,9 @@ std::int64_t Config::localPort() const
     return integer(localPortKey, 6443);
 }
 
+bool Config::lampSymbols() const
+{
+    return string(lampSymbolsKey, "false") == "true";
+}
+
 } // namespace kelvo

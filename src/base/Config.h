@@ -54,6 +54,10 @@ public:
     std::string localHost() const;
     std::int64_t localPort() const;
 
+    // "lamps.symbols": marks inside the lamps whatever the desktop's contrast; on for "true".
+    static constexpr const char* lampSymbolsKey = "lamps.symbols";
+    bool lampSymbols() const;
+
 private:
     Config();
     void merge(const Properties& other);

@@ -69,7 +69,7 @@ void MarqueeView::start()
 {
     m_timer.stop();
     m_ticker.restart(mediaTime());
-    if (m_pacedExternally)
+    if (m_pacedExternally || m_still)
         return;
     setTickRate(isVisible());
     m_timer.start();
@@ -80,6 +80,8 @@ void MarqueeView::setPacedExternally(bool paced)
     if (paced == m_pacedExternally)
         return;
     m_pacedExternally = paced;
+    if (m_still)
+        return;
     if (paced) {
         m_ticker.tick(mediaTime());
         m_timer.stop();
@@ -92,7 +94,22 @@ void MarqueeView::setPacedExternally(bool paced)
 
 void MarqueeView::advance()
 {
-    m_ticker.tick(mediaTime());
+    if (!m_still)
+        m_ticker.tick(mediaTime());
+}
+
+void MarqueeView::setStill(bool still)
+{
+    if (still == m_still)
+        return;
+    m_still = still;
+    if (still)
+        m_timer.stop();
+    else
+        start();
+    // The next pass paints the still text, or the copies again.
+    invalidateSurface();
+    update();
 }
 
 void MarqueeView::setTickRate(bool shown)
@@ -226,7 +243,7 @@ bool MarqueeView::prepareSurface()
 
 QImage MarqueeView::renderStrip(double ratio) const
 {
-    if (m_ticker.currentText().empty() || width() <= 0 || height() <= 0)
+    if (m_still || m_ticker.currentText().empty() || width() <= 0 || height() <= 0)
         return QImage();
     const int rowHeight = static_cast<int>(std::ceil(height() * ratio));
     // Both copies and a view's width of backdrop behind them, for texts shorter than the view.
@@ -296,6 +313,12 @@ void MarqueeView::paintEvent(QPaintEvent*)
         return;
     painter.setFont(m_font);
     painter.setPen(m_textColor);
+    if (m_still) {
+        const QString text = QString::fromStdString(m_ticker.currentText());
+        const QString shown = QFontMetricsF(m_font).elidedText(text, Qt::ElideRight, width());
+        painter.drawText(QRectF(0, m_labelY, width(), m_lineHeight), Qt::AlignLeft | Qt::AlignTop, shown);
+        return;
+    }
     const double right = width();
     for (const double x : {m_ticker.x1(), m_ticker.x2()}) {
         if (x < right && x + m_textWidth > 0)

@@ -36,6 +36,11 @@ public:
     // 1/60 s while shown; while hidden the copies move on a tick a second.
     int tickInterval() const;
 
+    // Still: no timer and no scrolling; the start of the text stands at the left, cut with "…"
+    // where it is longer than the view (for a desktop that asks for no animations).
+    void setStill(bool still);
+    bool isStill() const { return m_still; }
+
     // Never a target of clicks or hovers.
     QWidget* hitTest(const QPoint& point) const;
 
@@ -100,6 +105,7 @@ private:
     QSize m_surfaceRowSize;
     QPoint m_lastBlit{-1, -1};
     bool m_pacedExternally = false;
+    bool m_still = false;
 };
 
 } // namespace kelvo

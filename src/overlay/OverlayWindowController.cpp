@@ -22,6 +22,9 @@ OverlayWindowController::OverlayWindowController(std::shared_ptr<ServiceChecker>
     connect(m_surface.get(), &StripSurface::compositingChanged, this, &OverlayWindowController::setCompositing);
     connect(m_surface.get(), &StripSurface::screenChanged, this, &OverlayWindowController::screenChanged);
     setCompositing(m_surface->isCompositing());
+    m_showSoon.setSingleShot(true);
+    m_showSoon.setInterval(0);
+    connect(&m_showSoon, &QTimer::timeout, this, [this] { m_surface->show(); });
     connect(m_statusView, &StatusView::contextMenuRequested, this, &OverlayWindowController::showContextMenu);
 
     m_statusView->bindTo(std::move(serviceChecker));
@@ -39,10 +42,10 @@ void OverlayWindowController::recomputeFrameAndVisibility()
         OverlayPlacement::compute(m_surface->screenGeometry(), OverlayPlacement::statusBarThickness);
     dlog([&] { return placement.message; });
     if (!placement.visible()) {
-        m_surface->hide();
+        hideOverlay();
         return;
     }
-    m_surface->setFrame(placement.frame);
+    applyFrame(placement.frame);
     orderFront();
     dlog([] { return "Overlay window ordered front"; });
 }
@@ -57,19 +60,27 @@ void OverlayWindowController::showOverlayNow()
     const auto screen = m_surface->screenGeometry();
     if (!screen)
         return;
-    m_surface->setFrame(OverlayPlacement::forcedFrame(*screen, OverlayPlacement::statusBarThickness));
+    applyFrame(OverlayPlacement::forcedFrame(*screen, OverlayPlacement::statusBarThickness));
     orderFront();
     dlog([] { return "Overlay window forced visible at top of visible frame"; });
 }
 
+void OverlayWindowController::applyFrame(const PlacementRect& frame)
+{
+    // A screen narrower than the plate: the plate gives up width, its button stays on screen.
+    m_statusView->fitWithin(static_cast<int>(frame.width) - 2 * TransparentContainerView::plateMargin);
+    m_surface->setFrame(frame);
+}
+
 void OverlayWindowController::hideOverlay()
 {
+    m_showSoon.stop();
     m_surface->hide();
 }
 
 bool OverlayWindowController::isVisible() const
 {
-    return m_surface->isShown();
+    return m_surface->isShown() || m_showSoon.isActive();
 }
 
 QWidget* OverlayWindowController::window() const
@@ -111,7 +122,7 @@ void OverlayWindowController::showContextMenu()
 
 void OverlayWindowController::orderFront()
 {
-    m_surface->show();
+    m_showSoon.start();
     m_surface->setIgnoresMouseEvents(false);
 }
 

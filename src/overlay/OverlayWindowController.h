@@ -9,6 +9,7 @@
 #include "overlay/StripSurface.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ public:
     // Places and shows the strip without looking for a panel.
     void showOverlayNow();
     void hideOverlay();
+    // Shown, or to be shown at the end of this turn of the event loop.
     bool isVisible() const;
     QWidget* window() const;
     // Its menu: the summary, "Refresh Now" and "Quit KelvoStatus". Opened by a right click on the button.
@@ -54,12 +56,17 @@ signals:
     void screenChanged();
 
 private:
+    // The frame to the surface, the strip fitted into its width first.
+    void applyFrame(const PlacementRect& frame);
     void orderFront();
     void setCompositing(bool active);
 
     StatusView* m_statusView;
     TransparentContainerView* m_container;
     std::unique_ptr<StripSurface> m_surface;
+    // Shows the strip once the current turn of the event loop is over, so that a strip ordered
+    // front and out again in one turn (as at launch in application-window mode) is never mapped.
+    QTimer m_showSoon;
 };
 
 } // namespace kelvo

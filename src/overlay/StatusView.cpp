@@ -2,6 +2,7 @@
 
 #include "base/Notifications.h"
 #include "monitoring/StatusDescriptions.h"
+#include "overlay/AccessibleText.h"
 #include "overlay/MarqueeView.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/StatusSummary.h"
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace kelvo {
 
@@ -21,7 +24,8 @@ StatusView::StatusView(QWidget* parent)
     : QWidget(parent), m_light1(new TrafficLight(this)), m_light2(new TrafficLight(this)),
       m_light3(new TrafficLight(this)),
       m_timestampLabel(new QLabel(QStringLiteral("0000-00-00 00:00:00 +00:00"), this)),
-      m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this))
+      m_marquee(new MarqueeView(this)), m_maximizeButton(new QToolButton(this)),
+      m_announcer(new StatusAnnouncer(this))
 {
     QPalette dimmed = m_timestampLabel->palette();
     dimmed.setColor(QPalette::WindowText, overlayStyle::secondaryTextColor(palette()));
@@ -32,6 +36,7 @@ StatusView::StatusView(QWidget* parent)
 
     m_maximizeButton->setText(QStringLiteral("\u25A1"));
     m_maximizeButton->setToolTip(QString::fromUtf8(stripButtonTip));
+    m_maximizeButton->setAccessibleName(QString::fromUtf8(stripButtonTip));
     m_maximizeButton->setFocusPolicy(Qt::NoFocus);
     m_maximizeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_maximizeButton->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -49,8 +54,8 @@ StatusView::StatusView(QWidget* parent)
 
     // The marquee shows about 64 characters of its monospaced text at a time.
     const QFontMetricsF metrics(overlayStyle::smallMonospacedFont());
-    m_marquee->setFixedSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(QString(64, QLatin1Char('0'))))),
-                            static_cast<int>(std::ceil(metrics.capHeight() * 1.8)));
+    m_marqueeWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(QString(64, QLatin1Char('0')))));
+    m_marquee->setFixedSize(m_marqueeWidth, static_cast<int>(std::ceil(metrics.capHeight() * 1.8)));
 }
 
 StatusView::~StatusView() = default;
@@ -97,15 +102,44 @@ void StatusView::updateLights()
         return;
     m_content = m_texts.compose(*m_checker, std::chrono::system_clock::now());
     TrafficLight* const lights[] = {m_light1, m_light2, m_light3};
+    QStringList changes;
     for (std::size_t i = 0; i < m_content.lamps.size(); ++i) {
-        lights[i]->setState(m_content.lamps[i].state);
-        lights[i]->setToolTip(QString::fromStdString(m_content.lamps[i].tip));
+        const StripState::Lamp& lamp = m_content.lamps[i];
+        lights[i]->setToolTip(QString::fromStdString(lamp.tip));
+        if (lights[i]->setStatus(lamp.state, lamp.spoken, lamp.tip))
+            changes << QString::fromStdString(lamp.spoken);
     }
     m_timestampLabel->setText(QString::fromStdString(m_content.stamp));
     m_timestampLabel->setToolTip(QString::fromStdString(m_content.stampTip));
+    accessibleText::describe(m_timestampLabel, QString::fromStdString(spokenStamp(m_content.stamp)));
     m_marquee->setText(m_content.summary);
     m_marquee->setToolTip(QString::fromStdString(m_content.summary));
+    accessibleText::describe(m_marquee, QString::fromStdString(m_content.summary));
+    // The first update only fills the strip; later changes of a light are said.
+    if (std::exchange(m_shownOnce, true))
+        m_announcer->announce(changes.join(QStringLiteral(". ")));
     update();
+}
+
+void StatusView::fitWithin(int width)
+{
+    const int others = layout()->sizeHint().width() - m_marquee->width();
+    const int fewest = static_cast<int>(std::ceil(QFontMetricsF(overlayStyle::smallMonospacedFont()).horizontalAdvance(
+        QString(8, QLatin1Char('0')))));
+    const int marquee = std::clamp(width - others, fewest, m_marqueeWidth);
+    if (marquee != m_marquee->width())
+        m_marquee->setFixedWidth(marquee);
+}
+
+void StatusView::setLampSymbols(bool shown)
+{
+    for (TrafficLight* light : {m_light1, m_light2, m_light3})
+        light->setShowsSymbol(shown);
+}
+
+void StatusView::setStillMarquee(bool still)
+{
+    m_marquee->setStill(still);
 }
 
 void StatusView::didTapMaximize()

@@ -22,6 +22,7 @@ class QToolButton;
 namespace kelvo {
 
 class MarqueeView;
+class StatusAnnouncer;
 class TrafficLight;
 
 class StatusView : public QWidget
@@ -52,6 +53,15 @@ public:
     // What the strip shows since its last update.
     const StripState& content() const { return m_content; }
 
+    // Where the screen is narrower than the row, the marquee gives up width (down to a few
+    // characters) so that the row, and its button at the end, fit into that width.
+    void fitWithin(int width);
+
+    // Marks in the lamps, for a desktop with high contrast or the user's setting.
+    void setLampSymbols(bool shown);
+    // A marquee that stands still, for a desktop that asks for no animations.
+    void setStillMarquee(bool still);
+
 signals:
     // A right click on the button.
     void contextMenuRequested();
@@ -67,6 +77,9 @@ private:
     QLabel* m_timestampLabel;
     MarqueeView* m_marquee;
     QToolButton* m_maximizeButton;
+    StatusAnnouncer* m_announcer;
+    bool m_shownOnce = false;
+    int m_marqueeWidth = 0;
     std::shared_ptr<ServiceChecker> m_checker;
     StripTexts m_texts;
     StripState m_content;

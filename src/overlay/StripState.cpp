@@ -17,6 +17,7 @@ StripState StripTexts::compose(const ServiceChecker& checker, std::chrono::syste
     for (std::size_t i = 0; i < content.lamps.size(); ++i) {
         content.lamps[i].state = each[i]->light;
         content.lamps[i].tip = each[i]->tip;
+        content.lamps[i].spoken = each[i]->spoken;
     }
     content.stamp = m_stamp.text(now);
     content.plainStamp = withoutBidiControls(content.stamp);

@@ -26,6 +26,7 @@ struct StripState
         const char* id; // "svc", "k3s", "k3d"
         Light state = Light::red;
         std::string tip;
+        std::string spoken; // what a screen reader says: the state in words
     };
 
     StatusSnapshot results; // the reading that every text below was made from

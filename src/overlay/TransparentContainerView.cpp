@@ -10,12 +10,6 @@
 
 namespace kelvo {
 
-namespace {
-
-constexpr int kPlateMargin = 10;
-
-} // namespace
-
 TransparentContainerView::TransparentContainerView(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -53,12 +47,12 @@ QRect TransparentContainerView::plateRect() const
     if (!m_content)
         return {};
     const QRect content = m_content->geometry();
-    return QRect(content.x() - kPlateMargin, 0, content.width() + 2 * kPlateMargin, height()).intersected(rect());
+    return QRect(content.x() - plateMargin, 0, content.width() + 2 * plateMargin, height()).intersected(rect());
 }
 
 int TransparentContainerView::plateWidthHint() const
 {
-    return m_content ? m_content->sizeHint().width() + 2 * kPlateMargin : 0;
+    return m_content ? m_content->sizeHint().width() + 2 * plateMargin : 0;
 }
 
 QColor TransparentContainerView::plateColor() const

@@ -11,6 +11,9 @@ class TransparentContainerView : public QWidget
 {
     Q_OBJECT
 public:
+    // The plate's width beyond its content, on either side.
+    static constexpr int plateMargin = 10;
+
     explicit TransparentContainerView(QWidget* parent = nullptr);
 
     // The view that would take a click at the point, or nothing.

@@ -6,16 +6,21 @@
 #include "monitoring/ServiceChecker.h"
 #include "overlay/OverlayWindowController.h"
 #include "overlay/StatusView.h"
-#include "platform/dbus/GlobalShortcutsPortal.h"
+#include "platform/DesktopPreferences.h"
 #include "platform/dbus/InstanceBus.h"
+#include "platform/dbus/PortalPreferences.h"
 #include "platform/dbus/StatusPublisher.h"
 #include "platform/wayland/ActivationToken.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
 #include "platform/x11/WindowHints.h"
-#include "shell/HotKeyManager.h"
+#include "platform/x11/XkbKeyboard.h"
+#include "shell/CommandRoute.h"
+#include "shell/GrabRoute.h"
+#include "shell/PortalRoute.h"
 #include "shell/StripSurfaceFactory.h"
+#include "windows/AppStatusView.h"
 #include "windows/MainWindowController.h"
 #include "windows/SplashTipWindowController.h"
 #include "windows/StatusItemController.h"
@@ -25,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +38,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace kelvo {
 
@@ -75,15 +82,27 @@ std::string secondsText(double seconds)
     return shortestDecimal(seconds);
 }
 
+std::optional<HotKeyRoutes::KeyRepeat> keyboardRepeat()
+{
+    const std::optional<x11::KeyRepeat> repeat = x11::keyRepeat();
+    if (!repeat)
+        return std::nullopt;
+    return HotKeyRoutes::KeyRepeat{std::chrono::milliseconds(repeat->delayMs),
+                                   std::chrono::milliseconds(repeat->intervalMs)};
+}
+
 } // namespace
 
-AppDelegate::AppDelegate() : m_modes(surfaces()) {}
+AppDelegate::AppDelegate(dbus::InstanceService* instance)
+    : m_instance(instance), m_hotKeyRoutes([this] { menuToggleMode(); }, &keyboardRepeat), m_modes(surfaces())
+{
+}
 
 AppDelegate::~AppDelegate() = default;
 
 bool AppDelegate::hasHotKey() const
 {
-    return m_hotKeyManager && m_hotKeyManager->isRegistered();
+    return m_hotKeyRoutes.isReady(HotKeyRoutes::Route::x11Grab);
 }
 
 DisplayModes::Surfaces AppDelegate::surfaces()
@@ -179,24 +198,16 @@ void AppDelegate::applicationDidFinishLaunching()
     m_statusItemController = std::make_unique<StatusItemController>(itemActions);
     log("Status bar item created");
 
-    using M = HotKeyManager::Modifiers;
-    m_hotKeyManager = std::make_unique<HotKeyManager>();
-    m_hotKeyManager->registerGlobalHotKey({M::command, M::option, M::shift}, HotKeyManager::Key::p, [self] {
-        if (self)
-            self->hotKeyPressed(HotKeyRoutes::Route::x11Grab);
-    });
-    log("Global hotkey registered (Cmd+Opt+Shift+P) — toggle modes");
-    // Native Wayland windows keep the keys from the X11 grab; where the portal binds the
-    // same combination, it reaches the program from any window.
-    m_shortcutsPortal = std::make_unique<dbus::GlobalShortcutsPortal>(
-        dbus::GlobalShortcutsPortal::Shortcut{QStringLiteral("toggle-mode"), QStringLiteral("Switch display mode"),
-                                              QStringLiteral("CTRL+ALT+SHIFT+p")},
-        [self] {
-            if (self)
-                self->hotKeyPressed(HotKeyRoutes::Route::portal);
-        },
-        &log);
-    m_shortcutsPortal->bind();
+    std::vector<std::unique_ptr<DesktopPreferenceSource>> preferenceSources;
+    preferenceSources.push_back(std::make_unique<dbus::PortalPreferences>());
+    preferenceSources.push_back(std::make_unique<KdeGlobalsFile>());
+    m_preferenceWatch = std::make_unique<DesktopPreferenceWatch>(std::move(preferenceSources),
+                                                                 [self](const DesktopPreferences& preferences) {
+                                                                     if (self)
+                                                                         self->applyPreferences(preferences);
+                                                                 });
+
+    openHotKeyRoutes();
 
     observeSystemChanges();
 
@@ -218,6 +229,21 @@ void AppDelegate::applicationDidFinishLaunching()
                 self->m_splashTipController->bringToFront();
         });
     }
+    // Toggle requests that came while launching find the mode set up.
+    if (m_instance)
+        m_hotKeyRoutes.open(HotKeyRoutes::Route::command,
+                            std::make_unique<CommandRoute>(*m_instance, [self](const std::string& activationToken) {
+                                if (self)
+                                    self->showCurrentSurface(activationToken);
+                            }));
+}
+
+void AppDelegate::openHotKeyRoutes()
+{
+    m_hotKeyRoutes.open(HotKeyRoutes::Route::x11Grab, std::make_unique<GrabRoute>());
+    // Native Wayland windows keep the keys from the X11 grab; where the portal binds the
+    // same combination, it reaches the program from any window.
+    m_hotKeyRoutes.open(HotKeyRoutes::Route::portal, std::make_unique<PortalRoute>());
 }
 
 void AppDelegate::serveStatus()
@@ -292,6 +318,14 @@ void AppDelegate::observeSystemChanges()
             if (self)
                 self->menuToggleMode();
         });
+    // A hot key that another program held at start is ours once it lets go.
+    m_hotKeyRetryObservation = NotificationCenter::defaultCenter().addObserver(
+        ServiceChecker::statusDidChangeNotification, m_serviceChecker.get(), [self](const Notification&) {
+            if (!self)
+                return;
+            self->m_hotKeyRoutes.retry();
+            self->updateToggleShortcut();
+        });
 }
 
 void AppDelegate::observeScreen(QScreen* screen)
@@ -315,24 +349,38 @@ void AppDelegate::screenParametersChanged()
     });
 }
 
+void AppDelegate::applyPreferences(const DesktopPreferences& preferences)
+{
+    const bool symbols = preferences.highContrast || m_serviceChecker->config().lampSymbols();
+    const bool still = preferences.reducedMotion;
+    m_overlayWindowController->statusView()->setLampSymbols(symbols);
+    m_overlayWindowController->statusView()->setStillMarquee(still);
+    m_mainWindowController->statusView()->setLampSymbols(symbols);
+    dlog([symbols, still] {
+        return std::string("Accessibility: lamp symbols ") + (symbols ? "on" : "off") + ", marquee " +
+               (still ? "still" : "scrolling");
+    });
+}
+
 void AppDelegate::buildMainMenu()
 {
     auto* bar = new QMenuBar(m_mainWindowController->window());
     m_mainWindowController->setMenuBar(bar);
     bar->setObjectName("MainMenu");
-    QMenu* menu = bar->addMenu(QStringLiteral("Kelvo"));
+    // Shown as "Kelvo"; Alt+K opens it, and F10 opens the bar's first menu, as on these desktops.
+    QMenu* menu = bar->addMenu(QStringLiteral("&Kelvo"));
     menu->setObjectName("Kelvo");
+    auto* openMenu = new QShortcut(QKeySequence(Qt::Key_F10), m_mainWindowController->window());
+    connect(openMenu, &QShortcut::activated, bar, [bar, menu] { bar->setActiveAction(menu->menuAction()); });
 
     QAction* toggle = menu->addAction(QString::fromStdString(DisplayModes::toggleTitle(mode())));
     toggle->setObjectName("toggleMode");
     toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_P));
-    // While the global grab holds the combination, the key never reaches this window; the
-    // shortcut is then only shown. Without a grab it works while the window is active.
-    toggle->setShortcutContext(hasHotKey() ? Qt::WidgetShortcut : Qt::WindowShortcut);
     // Held down, the combination is one toggle, as the hot key is.
     toggle->setAutoRepeat(false);
     connect(toggle, &QAction::triggered, this, &AppDelegate::menuToggleMode);
     m_appMenuToggleStatusBarItem = toggle;
+    updateToggleShortcut();
 
     menu->addSeparator();
     QAction* refresh = menu->addAction(QStringLiteral("Refresh Now"));
@@ -347,6 +395,14 @@ void AppDelegate::buildMainMenu()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+// While the global grab holds the combination, the key never reaches this window; the
+// shortcut is then only shown. Without a grab it works while the window is active.
+void AppDelegate::updateToggleShortcut()
+{
+    if (m_appMenuToggleStatusBarItem)
+        m_appMenuToggleStatusBarItem->setShortcutContext(hasHotKey() ? Qt::WidgetShortcut : Qt::WindowShortcut);
 }
 
 void AppDelegate::handleConfigChange()
@@ -367,12 +423,6 @@ void AppDelegate::menuToggleMode()
 void AppDelegate::menuRefresh()
 {
     m_modes.menuRefresh();
-}
-
-void AppDelegate::hotKeyPressed(HotKeyRoutes::Route route)
-{
-    if (m_hotKeyRoutes.accept(route))
-        menuToggleMode();
 }
 
 void AppDelegate::showCurrentSurface(const std::string& activationToken)

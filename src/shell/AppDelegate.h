@@ -21,7 +21,8 @@ class QScreen;
 
 namespace kelvo {
 
-class HotKeyManager;
+class DesktopPreferenceWatch;
+struct DesktopPreferences;
 class MainWindowController;
 class OverlayWindowController;
 class ServiceChecker;
@@ -29,7 +30,7 @@ class SplashTipWindowController;
 class StatusItemController;
 
 namespace dbus {
-class GlobalShortcutsPortal;
+class InstanceService;
 class StatusPublisher;
 } // namespace dbus
 
@@ -47,7 +48,9 @@ public:
     using Mode = DisplayModes::Mode;
     using ActivationPolicy = DisplayModes::ActivationPolicy;
 
-    AppDelegate();
+    // instance: the program's service on the session bus, whose Toggle is the hot key's command
+    // route; none without a bus.
+    explicit AppDelegate(dbus::InstanceService* instance = nullptr);
     ~AppDelegate() override;
 
     // Where the state goes on the session bus, if anywhere; set before launching.
@@ -57,8 +60,6 @@ public:
     void spaceChanged();
     void menuToggleMode();
     void menuRefresh();
-    // The hot key, by whichever route it came: one press switches modes once.
-    void hotKeyPressed(HotKeyRoutes::Route route);
     // What a left click on the status item does, asked for from outside (by a second start,
     // with the activation token it was started with, if any).
     void showCurrentSurface(const std::string& activationToken);
@@ -73,7 +74,11 @@ private:
     static void prepareActivation(const std::string& activationToken);
     DisplayModes::Surfaces surfaces();
     void applyActivationPolicy(ActivationPolicy policy);
+    void openHotKeyRoutes();
     void buildMainMenu();
+    // Symbol mode and a still marquee, as the desktop and the properties file ask.
+    void applyPreferences(const DesktopPreferences& preferences);
+    void updateToggleShortcut();
     void observeSystemChanges();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
@@ -82,8 +87,7 @@ private:
 
     std::unique_ptr<OverlayWindowController> m_overlayWindowController;
     std::unique_ptr<MainWindowController> m_mainWindowController;
-    std::unique_ptr<HotKeyManager> m_hotKeyManager;
-    std::unique_ptr<dbus::GlobalShortcutsPortal> m_shortcutsPortal;
+    dbus::InstanceService* m_instance;
     HotKeyRoutes m_hotKeyRoutes;
     std::shared_ptr<ServiceChecker> m_serviceChecker;
     std::unique_ptr<StatusItemController> m_statusItemController;
@@ -95,6 +99,8 @@ private:
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
     NotificationCenter::Observation m_toggleModeObservation;
+    std::unique_ptr<DesktopPreferenceWatch> m_preferenceWatch;
+    NotificationCenter::Observation m_hotKeyRetryObservation;
     bool m_screenChangePending = false;
 
     dbus::StatusPublisher* m_statusPublisher = nullptr;

@@ -14,11 +14,26 @@ HotKeyManager::~HotKeyManager()
         m_platform->unregisterHotKey(*m_hotKeyRef);
 }
 
-void HotKeyManager::registerGlobalHotKey(Modifiers modifiers, Key key, Handler handler)
+HotKeyManager::Registration HotKeyManager::registerGlobalHotKey(Modifiers modifiers, Key key, Handler handler)
 {
     // A second registration adds a second hot key; the manager then refers to the newer one.
-    if (std::optional<HotKeyRef> ref = m_platform->registerHotKey(key, modifiers, std::move(handler)))
-        m_hotKeyRef = ref;
+    std::optional<HotKeyRef> ref = m_platform->registerHotKey(key, modifiers, std::move(handler));
+    if (!ref)
+        return Registration::unavailable;
+    m_hotKeyRef = ref;
+    return m_platform->state(*ref);
+}
+
+HotKeyManager::Registration HotKeyManager::retry()
+{
+    if (!m_hotKeyRef)
+        return Registration::unavailable;
+    return m_platform->retry(*m_hotKeyRef);
+}
+
+bool HotKeyManager::isRegistered() const
+{
+    return m_hotKeyRef && m_platform->state(*m_hotKeyRef) == Registration::registered;
 }
 
 } // namespace kelvo

@@ -32,15 +32,7 @@ public:
                 rawValue |= m.rawValue;
         }
 
-        constexpr Modifiers unionWith(Modifiers other) const { return Modifiers(rawValue | other.rawValue); }
-        constexpr Modifiers intersection(Modifiers other) const { return Modifiers(rawValue & other.rawValue); }
-        constexpr Modifiers symmetricDifference(Modifiers other) const { return Modifiers(rawValue ^ other.rawValue); }
-        constexpr void insert(Modifiers other) { rawValue |= other.rawValue; }
-        constexpr void remove(Modifiers other) { rawValue &= ~other.rawValue; }
         constexpr bool contains(Modifiers other) const { return (rawValue & other.rawValue) == other.rawValue; }
-        constexpr bool isSubset(Modifiers of) const { return (rawValue & ~of.rawValue) == 0; }
-        constexpr bool isSuperset(Modifiers of) const { return of.isSubset(*this); }
-        constexpr bool isEmpty() const { return rawValue == 0; }
         constexpr bool operator==(const Modifiers&) const = default;
     };
 
@@ -67,12 +59,22 @@ public:
     using Handler = std::function<void()>;
     using HotKeyRef = std::uint64_t;
 
-    // Where a combination is registered. registerHotKey gives nothing when it is refused.
+    enum class Registration {
+        registered,
+        taken,       // another program holds the combination; retry() tries again
+        noKey,       // the keyboard map has no key for it; retry() tries again
+        unavailable, // no hot-key service in this session
+    };
+
+    // Where a combination is registered. registerHotKey gives nothing where there is no such
+    // service; otherwise a reference that stays valid while the platform waits for the key.
     class Platform
     {
     public:
         virtual ~Platform() = default;
         virtual std::optional<HotKeyRef> registerHotKey(Key key, Modifiers modifiers, Handler handler) = 0;
+        virtual Registration state(HotKeyRef ref) const = 0;
+        virtual Registration retry(HotKeyRef ref) = 0;
         virtual void unregisterHotKey(HotKeyRef ref) = 0;
     };
 
@@ -83,9 +85,10 @@ public:
     HotKeyManager(const HotKeyManager&) = delete;
     HotKeyManager& operator=(const HotKeyManager&) = delete;
 
-    // A refused combination leaves no hot key, silently.
-    void registerGlobalHotKey(Modifiers modifiers, Key key, Handler handler);
-    bool isRegistered() const { return m_hotKeyRef.has_value(); }
+    Registration registerGlobalHotKey(Modifiers modifiers, Key key, Handler handler);
+    // Cheap while registered. Gives the state after the try.
+    Registration retry();
+    bool isRegistered() const;
 
 private:
     std::shared_ptr<Platform> m_platform;

@@ -1,11 +1,25 @@
 #include "shell/StripSurfaceFactory.h"
 
 #include "base/Debug.h"
+#include "overlay/gnome/ShellExtensionStrip.h"
 #include "overlay/wayland/LayerShellStrip.h"
 #include "overlay/x11/X11OverlayStrip.h"
 #include "platform/x11/XcbConnection.h"
 
+#include <QByteArrayList>
+#include <QtGlobal>
+
 namespace kelvo {
+
+namespace {
+
+// XDG_CURRENT_DESKTOP is a colon-separated list ("ubuntu:GNOME").
+bool isGnomeSession()
+{
+    return qgetenv("XDG_CURRENT_DESKTOP").split(':').contains("GNOME");
+}
+
+} // namespace
 
 std::unique_ptr<StripSurface> createStripSurface(const StripContent& content)
 {
@@ -18,6 +32,9 @@ std::unique_ptr<StripSurface> createStripSurface(const StripContent& content)
         window = std::make_unique<XwaylandPlateStrip>(content);
     else
         window = std::make_unique<X11OverlayStrip>(content);
+    // Where the shell may draw the strip itself; the plate-only window stands in without it.
+    if (x11::isXwayland() && isGnomeSession())
+        return std::make_unique<ShellExtensionStrip>(std::move(window));
     dlog([] { return "Overlay strip: X11 override-redirect window"; });
     return window;
 }

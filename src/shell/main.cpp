@@ -22,11 +22,6 @@
 
 namespace {
 
-// Lives for the whole process; the application object does not own it. A raw pointer, so
-// that an exit() from inside the loop (Qt's, when the X server goes away) does not tear the
-// windows down against a dead connection.
-kelvo::AppDelegate* appDelegate = nullptr;
-
 // Started with standard input, output or error closed, the first socket opened would take
 // that number, and log lines would go into it.
 void holdStandardDescriptors()
@@ -94,25 +89,15 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = kelvo::RunningInstance::claimOrHandOver(instance))
         return *status;
 
-    appDelegate = new kelvo::AppDelegate;
-    appDelegate->publishStatusTo(statusPublisher);
+    // A local of main: an exit() from inside the loop (Qt's, when the X server goes away) does
+    // not tear the windows down against a dead connection. Otherwise the controllers go when
+    // the loop ends, while the application object still exists, and the checker's queue is
+    // stopped before the main queue stops taking work.
+    kelvo::AppDelegate delegate(&instance);
+    delegate.publishStatusTo(statusPublisher);
     kelvo::dlog([] { return std::string("Process started. Setting application delegate and running app loop…"); });
-    QTimer::singleShot(0, appDelegate, [&instance] {
-        appDelegate->applicationDidFinishLaunching();
-        instance.serve({[] {
-                            if (appDelegate)
-                                appDelegate->hotKeyPressed(kelvo::HotKeyRoutes::Route::command);
-                        },
-                        [](const std::string& activationToken) {
-                            if (appDelegate)
-                                appDelegate->showCurrentSurface(activationToken);
-                        }});
-    });
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 
     app.exec();
-    // The program ends here: the controllers go while the application object still exists,
-    // and the checker's queue is stopped before the main queue stops taking work.
-    delete appDelegate;
-    appDelegate = nullptr;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "windows/AppStatusView.h"
 
 #include "monitoring/StatusDescriptions.h"
+#include "overlay/AccessibleText.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/StatusSummary.h"
 #include "overlay/TrafficLight.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
+#include <utility>
 
 namespace kelvo {
 
@@ -44,7 +47,7 @@ QWidget* row(TrafficLight* light, ElidedLabel* label)
 AppStatusView::AppStatusView(QWidget* parent)
     : QWidget(parent), m_lightSvc(new TrafficLight), m_lightK3s(new TrafficLight), m_lightLocal(new TrafficLight),
       m_labelSvc(new ElidedLabel), m_labelK3s(new ElidedLabel), m_labelLocal(new ElidedLabel),
-      m_timestampLabel(new QLabel(QString::fromUtf8(timestampPlaceholder))), m_rows(new QWidget(this))
+      m_timestampLabel(new QLabel(QString::fromUtf8(timestampPlaceholder))), m_rows(new QWidget(this)), m_announcer(new StatusAnnouncer(this))
 {
     m_lightSvc->setObjectName("lightSvc");
     m_lightK3s->setObjectName("lightK3s");
@@ -88,22 +91,37 @@ void AppStatusView::updateUI()
 {
     if (!m_checker)
         return;
-    m_timestampLabel->setText(QString::fromStdString(m_stamp.text(std::chrono::system_clock::now())));
+    const std::string stamp = m_stamp.text(std::chrono::system_clock::now());
+    m_timestampLabel->setText(QString::fromStdString(stamp));
+    accessibleText::describe(m_timestampLabel, QString::fromStdString(spokenStamp(stamp)));
 
-    // Rows and tips from one snapshot, as the strip does.
+    // Rows, tips and names from one snapshot, as the strip does.
     const StatusSnapshot status = m_checker->snapshot();
     const StatusRows rows = statusRows(status, RowAddresses::from(m_checker->config()));
     const LampTexts lamps = lampTexts(status, m_checker->config());
-    m_lightSvc->setState(rows.svc.light);
-    m_labelSvc->setText(QString::fromStdString(rows.svc.text));
-    m_labelSvc->setToolTip(QString::fromStdString(lamps.svc.tip));
-    m_lightK3s->setState(rows.k3s.light);
-    m_labelK3s->setText(QString::fromStdString(rows.k3s.text));
-    m_labelK3s->setToolTip(QString::fromStdString(lamps.k3s.tip));
-    m_lightLocal->setState(rows.local.light);
-    m_labelLocal->setText(QString::fromStdString(rows.local.text));
-    m_labelLocal->setToolTip(QString::fromStdString(lamps.local.tip));
+    QStringList changes;
+    const std::tuple<TrafficLight*, ElidedLabel*, const StatusRow*, const LampText*> lines[] = {
+        {m_lightSvc, m_labelSvc, &rows.svc, &lamps.svc},
+        {m_lightK3s, m_labelK3s, &rows.k3s, &lamps.k3s},
+        {m_lightLocal, m_labelLocal, &rows.local, &lamps.local},
+    };
+    for (const auto& [light, label, row, lamp] : lines) {
+        label->setText(QString::fromStdString(row->text));
+        label->setToolTip(QString::fromStdString(lamp->tip));
+        // The row is read as the lamp's name: the state in words, without the marks.
+        accessibleText::describe(label, QString::fromStdString(lamp->spoken), QString::fromStdString(lamp->tip));
+        if (light->setStatus(lamp->light, lamp->spoken, lamp->tip))
+            changes << QString::fromStdString(lamp->spoken);
+    }
+    if (std::exchange(m_shownOnce, true))
+        m_announcer->announce(changes.join(QStringLiteral(". ")));
     layoutContent();
+}
+
+void AppStatusView::setLampSymbols(bool shown)
+{
+    for (TrafficLight* light : {m_lightSvc, m_lightK3s, m_lightLocal})
+        light->setShowsSymbol(shown);
 }
 
 QSize AppStatusView::sizeHint() const

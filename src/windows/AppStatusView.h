@@ -13,6 +13,7 @@ class QLabel;
 namespace kelvo {
 
 class ElidedLabel;
+class StatusAnnouncer;
 class TrafficLight;
 
 // The application window's status panel: one row per lamp (svc, k3s, local) and the time of
@@ -29,6 +30,9 @@ public:
 
     void bindTo(std::shared_ptr<ServiceChecker> serviceChecker);
     void updateUI();
+
+    // Marks in the lamps, for a desktop with high contrast or the user's setting.
+    void setLampSymbols(bool shown);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -48,6 +52,8 @@ private:
     ElidedLabel* m_labelLocal;
     QLabel* m_timestampLabel;
     QWidget* m_rows;
+    StatusAnnouncer* m_announcer;
+    bool m_shownOnce = false;
     std::shared_ptr<ServiceChecker> m_checker;
     UpdateStamp m_stamp;
     NotificationCenter::Observation m_observation;

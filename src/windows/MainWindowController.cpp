@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <utility>
+
 namespace kelvo {
 
 namespace {
@@ -24,12 +27,35 @@ namespace {
 constexpr int buttonInset = 8;
 constexpr int buttonSpacing = 8;
 
+// Return and keypad Enter press the focused button, as Space does.
+class PressOnReturn : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers others = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || others != Qt::NoModifier ||
+            key->isAutoRepeat())
+            return false;
+        static_cast<QAbstractButton*>(watched)->animateClick();
+        return true;
+    }
+};
+
+// The glyph is what the button shows; its name, as its tip, is what a screen reader says.
 QToolButton* makeButton(const QString& title, const QString& toolTip, const char* name)
 {
     auto* button = new QToolButton;
     button->setObjectName(name);
     button->setText(title);
     button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->installEventFilter(new PressOnReturn(button));
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QFont font = button->font();
     font.setPixelSize(15);
@@ -63,6 +89,25 @@ public:
 private:
     std::function<void()> m_changed;
     bool m_pending = false;
+};
+
+// Calls back when the window manager has framed the window: a move with a frame around it.
+class FrameWatch : public QObject
+{
+public:
+    explicit FrameWatch(std::function<void()> framed) : m_framed(std::move(framed)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWidget*>(watched);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && window->isVisible() &&
+            window->frameGeometry() != window->geometry())
+            QTimer::singleShot(0, this, [this] { m_framed(); });
+        return false;
+    }
+
+private:
+    std::function<void()> m_framed;
 };
 
 } // namespace
@@ -101,8 +146,10 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
     grid->addLayout(buttons, 1, 0, Qt::AlignLeft | Qt::AlignBottom);
     grid->setRowStretch(0, 1);
     // The content keeps its size, and the window is as large as the content and a menu bar
-    // above it: neither the user nor the layout resizes it.
+    // above it: neither the user nor the layout resizes it. Only a screen too small for it
+    // makes it smaller (fitToScreen).
     content->setFixedSize(contentWidth, contentHeight);
+    m_content = content;
     auto* frame = new QVBoxLayout(window);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
@@ -116,6 +163,12 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
             m_actions.onVisibilityChanged();
     });
     window->installEventFilter(m_visibilityWatch.get());
+    m_frameWatch = std::make_unique<FrameWatch>([this] {
+        // The window manager's frame is known now: once after each show, fit and keep inside.
+        if (std::exchange(m_checkFrameAfterShow, false))
+            keepOnScreen();
+    });
+    window->installEventFilter(m_frameWatch.get());
 
     m_statusView->bindTo(std::move(serviceChecker));
 }
@@ -129,6 +182,10 @@ void MainWindowController::show()
         return;
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (!window->isVisible()) {
+        fitToScreen();
+        m_checkFrameAfterShow = true;
+    }
     window->show();
     window->raise();
     window->activateWindow();
@@ -157,8 +214,27 @@ void MainWindowController::setMenuBar(QMenuBar* bar)
         centre();
 }
 
+void MainWindowController::fitToScreen()
+{
+    QScreen* screen = m_window->isVisible() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    m_window->layout()->activate();
+    // The chrome: the menu bar and the window manager's frame, which is known once the window
+    // has been shown; before that, a title bar of the style's height is assumed.
+    QSize chrome = m_window->frameGeometry().size() - m_content->size();
+    if (m_window->frameGeometry() == m_window->geometry())
+        chrome += QSize(0, m_window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QSize fitted = fittedContent(QSize(contentWidth, contentHeight), screen->availableGeometry().size(), chrome);
+    if (fitted != m_content->size()) {
+        m_content->setFixedSize(fitted);
+        m_window->layout()->activate();
+    }
+}
+
 void MainWindowController::centre()
 {
+    fitToScreen();
     m_window->layout()->activate();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_window->setGeometry(
@@ -167,6 +243,7 @@ void MainWindowController::centre()
 
 void MainWindowController::keepOnScreen()
 {
+    fitToScreen();
     const QRect frame = m_window->frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (!screen)

@@ -44,6 +44,7 @@ public:
     QWidget* window() const;
     // The bar goes above the content, which keeps its size: the window grows by the bar.
     void setMenuBar(QMenuBar* bar);
+    AppStatusView* statusView() const { return m_statusView; }
     // After a change of the screens: a frame left outside the available area comes back in.
     void keepOnScreen();
 
@@ -52,11 +53,16 @@ public:
 
 private:
     void centre();
+    // The content at its own size, or smaller where the available area is smaller.
+    void fitToScreen();
 
     AppStatusView* m_statusView;
+    QWidget* m_content = nullptr;
     Actions m_actions;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<QObject> m_visibilityWatch;
+    std::unique_ptr<QObject> m_frameWatch;
+    bool m_checkFrameAfterShow = false;
 };
 
 } // namespace kelvo

@@ -53,6 +53,8 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
 {
     QWidget* window = m_window.get();
     window->setObjectName("splashWindow");
+    window->setWindowTitle(QStringLiteral("KelvoStatus"));
+    window->setAccessibleName(QStringLiteral("KelvoStatus is starting"));
     window->setFixedSize(windowWidth, windowHeight);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_QuitOnClose, false);
@@ -68,6 +70,7 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
 
     const int contentWidth = windowWidth - 2 * inset;
     m_imageView->setObjectName("splashImage");
+    m_imageView->setAccessibleName(QStringLiteral("KelvoStatus, the name typed letter by letter"));
     m_imageView->setAlignment(Qt::AlignCenter);
     m_imageView->setGeometry(inset, inset, contentWidth, pictureHeight);
 
@@ -80,6 +83,8 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
     m_tipLabel->setGeometry(inset, inset + pictureHeight + tipGap, contentWidth, tipHeight);
 
     m_counterLabel->setObjectName("splashCounter");
+    // A fixed name: the text, which changes ten times a second, stays readable on its own.
+    m_counterLabel->setAccessibleName(QStringLiteral("Seconds since start"));
     m_counterLabel->setFont(overlayStyle::monospacedFont(10));
     m_counterLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette counterPalette = palette;

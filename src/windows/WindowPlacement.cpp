@@ -25,4 +25,14 @@ QRect keptInside(const QRect& frame, const QRect& area)
                  frame.size());
 }
 
+QSize fittedContent(const QSize& wanted, const QSize& area, const QSize& chrome)
+{
+    const QSize smallest(240, 160);
+    if (area.isEmpty())
+        return wanted;
+    const QSize room = area - chrome;
+    return QSize(std::clamp(room.width(), std::min(smallest.width(), wanted.width()), wanted.width()),
+                 std::clamp(room.height(), std::min(smallest.height(), wanted.height()), wanted.height()));
+}
+
 } // namespace kelvo

@@ -24,7 +24,11 @@ public:
     QWidget* window() const override { return m_window.get(); }
     std::optional<ScreenGeometry> screenGeometry() const override { return screen; }
     void setFrame(const PlacementRect& f) override { frame = f; }
-    void show() override { m_shown = true; }
+    void show() override
+    {
+        m_shown = true;
+        ++shows;
+    }
     void hide() override { m_shown = false; }
     bool isShown() const override { return m_shown; }
     QRect geometry() const override { return QRect(0, 0, 1440, 28); }
@@ -44,6 +48,7 @@ public:
     std::optional<ScreenGeometry> screen;
     PlacementRect frame;
     bool compositing = false;
+    int shows = 0;
 
 private:
     std::unique_ptr<QWidget> m_window;

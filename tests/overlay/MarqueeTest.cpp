@@ -5,6 +5,7 @@
 #include "OverlayTestSupport.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,51 @@ TEST(MarqueeViewTest, NewTextStartsCopiesAtZeroAndAtItsWidth)
     marquee.resize(300, 25);
     EXPECT_EQ(marquee.ticker().x1(), before);
     EXPECT_DOUBLE_EQ(marquee.labelY(), (25 - marquee.lineHeight()) * 0.5);
+}
+
+// Still: the timer stops, the copies stay put, the view shows the start of the text cut with
+// "…", and it scrolls on again once motion is back.
+TEST(MarqueeViewTest, StillMarqueeShowsTheStartAndStopsItsTimer)
+{
+    MarqueeView marquee;
+    marquee.resize(120, 15);
+    marquee.show();
+    marquee.setText("svc.home.arpa:443 \u2713  \u2022  k3s: quokka.home.arpa \u2713, pi.home.arpa \u2717");
+    test::processEventsFor(60);
+    marquee.setStill(true);
+    EXPECT_FALSE(marquee.isRunning());
+    EXPECT_TRUE(marquee.renderStrip(1.0).isNull()) << "no scrolling picture for a compositor to copy";
+    const double x1 = marquee.ticker().x1();
+    test::processEventsFor(100);
+    EXPECT_EQ(marquee.ticker().x1(), x1);
+    marquee.advance(); // a compositor's frame: still nothing moves
+    EXPECT_EQ(marquee.ticker().x1(), x1);
+    marquee.start();
+    EXPECT_FALSE(marquee.isRunning());
+
+    // What it shows is the text's start, elided.
+    QImage shown(marquee.size(), QImage::Format_ARGB32_Premultiplied);
+    marquee.render(&shown);
+    QImage expected(marquee.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(expected.rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setFont(overlayStyle::smallMonospacedFont());
+        painter.setPen(overlayStyle::secondaryTextColor(marquee.palette()));
+        const QString text = QFontMetricsF(overlayStyle::smallMonospacedFont())
+                                 .elidedText(QString::fromStdString(marquee.ticker().currentText()), Qt::ElideRight, 120);
+        EXPECT_TRUE(text.startsWith("svc.home") && text.endsWith(QChar(0x2026))) << text.toStdString();
+        painter.drawText(QRectF(0, marquee.labelY(), 120, marquee.lineHeight()), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    EXPECT_EQ(shown, expected);
+
+    marquee.setStill(false);
+    EXPECT_TRUE(marquee.isRunning());
+    test::processEventsFor(100);
+    EXPECT_LT(marquee.ticker().x1(), x1);
 }
 
 TEST(MarqueeViewTest, HiddenCopiesMoveOnASlowTickAndCatchUpWhenShown)

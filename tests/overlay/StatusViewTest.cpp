@@ -12,6 +12,7 @@
 #include "base/Notifications.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QRegularExpression>
@@ -37,6 +38,16 @@ StatusSnapshot snapshotWith(bool svc, bool quokka, bool pi, bool local)
     s.pi.reachable = pi;
     s.local.reachable = local;
     return s;
+}
+
+QString spokenName(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+QAccessible::Role spokenRole(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->role();
 }
 
 TEST(StatusSummaryTest, LinesCharacterForCharacter)
@@ -154,6 +165,12 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     EXPECT_TRUE(strip.timestampLabel()->toolTip().startsWith("Last updated: "));
     EXPECT_EQ(strip.marquee()->ticker().currentText(), strip.aggregateStatusSummary());
     EXPECT_EQ(strip.light2()->state(), TrafficLight::State::red);
+    EXPECT_EQ(spokenName(strip.light2()), "k3s cluster: neither node answers");
+    EXPECT_EQ(spokenRole(strip.light2()), QAccessible::Graphic);
+    EXPECT_EQ(spokenName(strip.maximizeButton()), "Show Main Window");
+    // The stamp's name says what it is, without the bidi controls of its text.
+    const QString stampName = spokenName(strip.timestampLabel());
+    EXPECT_EQ(stampName, "Last updated: " + strip.timestampLabel()->text().remove(QChar(0x2066)).remove(QChar(0x2069)).remove(QChar(0x200E)));
 
     int rounds = 0;
     auto observation = NotificationCenter::defaultCenter().addObserver(
@@ -164,6 +181,13 @@ TEST(StatusViewTest, BoundStripFollowsItsCheckersRounds)
     EXPECT_EQ(strip.light1()->state(), TrafficLight::State::green);
     EXPECT_EQ(strip.light2()->state(), TrafficLight::State::yellow);
     EXPECT_EQ(strip.light3()->state(), TrafficLight::State::red);
+    // Each lamp's name carries its state in words, its description the tip, from the same round.
+    EXPECT_TRUE(spokenName(strip.light1()).startsWith("Service 127.0.0.1: reachable, ")) << spokenName(strip.light1()).toStdString();
+    EXPECT_EQ(spokenName(strip.light2()), "k3s cluster: one of two nodes answers");
+    EXPECT_EQ(spokenName(strip.light3()), "Local cluster: unreachable");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(strip.light2())->text(QAccessible::Description),
+              strip.light2()->toolTip());
+    EXPECT_EQ(spokenName(strip.marquee()).toStdString(), strip.aggregateStatusSummary());
     EXPECT_EQ(strip.light1()->toolTip().toStdString(), checker->tooltipForSvc());
     EXPECT_EQ(strip.light2()->toolTip().toStdString(), checker->tooltipForAggregateK3s());
     EXPECT_EQ(strip.light3()->toolTip().toStdString(), checker->tooltipForLocal());

@@ -70,6 +70,41 @@ TEST(TrafficLightTest, PaintsTheInscribedEllipseInTheStateTint)
     }
 }
 
+// Symbol mode: the states differ in shape, not only in colour. Seen in grey alone (as with
+// red-green colour blindness), green, yellow and red lamps are three different pictures, each
+// with a dark mark at its centre and an outline in the text colour.
+TEST(TrafficLightTest, SymbolModeTellsTheStatesApartWithoutColour)
+{
+    auto grey = [](TrafficLight::State state, bool symbol) {
+        TrafficLight lamp;
+        lamp.setShowsSymbol(symbol);
+        lamp.setState(state);
+        lamp.resize(28, 28); // twice the size, as at scale 2
+        return render(lamp).convertToFormat(QImage::Format_Grayscale8);
+    };
+    using S = TrafficLight::State;
+    const QImage green = grey(S::green, true);
+    const QImage yellow = grey(S::yellow, true);
+    const QImage red = grey(S::red, true);
+    EXPECT_NE(green, yellow);
+    EXPECT_NE(green, red);
+    EXPECT_NE(yellow, red);
+    for (const QImage* image : {&green, &yellow, &red}) {
+        int dark = 0;
+        for (int y = 8; y < 20; ++y)
+            for (int x = 8; x < 20; ++x)
+                dark += qGray(image->pixel(x, y)) < 60;
+        EXPECT_GT(dark, 4);
+    }
+    // Without symbols the centre is plain tint.
+    EXPECT_GT(qGray(grey(S::red, false).pixel(14, 14)), 60);
+    TrafficLight lamp;
+    lamp.setShowsSymbol(true);
+    lamp.resize(28, 28);
+    const QColor outline = render(lamp).pixelColor(14, 1);
+    EXPECT_LT(outline.lightness(), 100) << "a dark outline on a light palette";
+}
+
 TEST(TrafficLightTest, AWideFrameGivesAnEllipseNotACircle)
 {
     TrafficLight lamp;

@@ -33,6 +33,15 @@ for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/ke
          usr/share/applications/org.kelvostatus.KelvoStatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
+# The shell extension, with its schema compiled: the shell reads only gschemas.compiled.
+ext=usr/share/gnome-shell/extensions/kelvostatus@kelvostatus.org
+for f in metadata.json extension.js stylesheet.css schemas/gschemas.compiled; do
+    [ -s "$root/$ext/$f" ] || fail "missing $ext/$f"
+done
+python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); sys.exit(0 if m["uuid"] == "kelvostatus@kelvostatus.org" and {"43", "44"} <= set(m["shell-version"]) else 1)' \
+    "$root/$ext/metadata.json" || fail "the extension's metadata names another uuid or shell versions"
+gsettings --schemadir "$root/$ext/schemas" get org.gnome.shell.extensions.kelvostatus toggle-mode | grep -q "<Control><Alt><Shift>p" ||
+    fail "the extension's compiled schema has no hot key"
 # Debian's own checks, as a distribution or a software centre reads the package: no error, no
 # warning, no hint.
 for f in usr/share/doc/kelvostatus/copyright usr/share/doc/kelvostatus/changelog.gz usr/share/man/man1/kelvostatus.1.gz \

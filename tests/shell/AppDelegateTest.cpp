@@ -65,7 +65,7 @@ TEST_F(AppDelegateTest, InstallsTheKelvoMenuAndKeepsItsToggleTitleWithTheMode)
 
     QMenu* menu = kelvoMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->title(), "Kelvo");
+    EXPECT_EQ(menu->title(), "&Kelvo"); // shown as "Kelvo", Alt+K its access key
     const QList<QAction*> items = menu->actions();
     ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0]->text(), "Show Status Bar");

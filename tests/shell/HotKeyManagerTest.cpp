@@ -30,29 +30,6 @@ TEST(HotKeyModifiers, RawValuesAndListsOfMembers)
         EXPECT_EQ(c.built.rawValue, c.raw);
 }
 
-TEST(HotKeyModifiers, SetOperations)
-{
-    const Modifiers commandOption{Modifiers::command, Modifiers::option};
-    const Modifiers optionShift{Modifiers::option, Modifiers::shift};
-    EXPECT_EQ(commandOption.unionWith(optionShift).rawValue, 2816u);
-    EXPECT_EQ(commandOption.intersection(optionShift), Modifiers{Modifiers::option});
-    EXPECT_EQ(commandOption.symmetricDifference(optionShift), (Modifiers{Modifiers::command, Modifiers::shift}));
-    EXPECT_TRUE(commandOption.contains(Modifiers::option));
-    EXPECT_FALSE(commandOption.contains(optionShift));
-    EXPECT_TRUE(Modifiers{Modifiers::option}.isSubset(commandOption));
-    EXPECT_TRUE(commandOption.isSuperset(Modifiers{}));
-    EXPECT_FALSE(optionShift.isSubset(commandOption));
-
-    Modifiers m;
-    m.insert(Modifiers::shift);
-    m.insert(Modifiers::shift);
-    EXPECT_EQ(m.rawValue, 0x200u);
-    m.remove(Modifiers::command); // absent: no change
-    EXPECT_EQ(m.rawValue, 0x200u);
-    m.remove(Modifiers::shift);
-    EXPECT_TRUE(m.isEmpty());
-}
-
 TEST(HotKeyKey, OnlyThePKeysCodeBuildsAKey)
 {
     EXPECT_EQ(Key::p.rawValue(), 35u);
@@ -63,9 +40,12 @@ TEST(HotKeyKey, OnlyThePKeysCodeBuildsAKey)
 
 struct RecordingPlatform : HotKeyManager::Platform
 {
-    bool accept = true;
+    using Registration = HotKeyManager::Registration;
+    std::optional<Registration> outcome = Registration::registered; // nothing: no service
+    std::vector<Registration> retries;                            // what each retry finds
     std::vector<std::pair<std::uint32_t, std::uint32_t>> registered; // key code, modifier mask
     std::vector<HotKeyManager::HotKeyRef> unregistered;
+    int retried = 0;
     HotKeyManager::Handler handler;
 
     std::optional<HotKeyManager::HotKeyRef> registerHotKey(Key key, Modifiers modifiers,
@@ -73,9 +53,17 @@ struct RecordingPlatform : HotKeyManager::Platform
     {
         registered.emplace_back(key.rawValue(), modifiers.rawValue);
         handler = std::move(h);
-        if (!accept)
+        if (!outcome)
             return std::nullopt;
         return 40 + registered.size();
+    }
+    Registration state(HotKeyManager::HotKeyRef) const override { return *outcome; }
+    Registration retry(HotKeyManager::HotKeyRef) override
+    {
+        if (retried < static_cast<int>(retries.size()))
+            outcome = retries[retried];
+        ++retried;
+        return *outcome;
     }
     void unregisterHotKey(HotKeyManager::HotKeyRef ref) override { unregistered.push_back(ref); }
 };
@@ -86,8 +74,9 @@ TEST(HotKeyManagerPlatform, RegistersTheCombinationAndUndoesItOnDestruction)
     int presses = 0;
     {
         HotKeyManager manager(platform);
-        manager.registerGlobalHotKey({Modifiers::command, Modifiers::option, Modifiers::shift}, Key::p,
-                                     [&] { ++presses; });
+        EXPECT_EQ(manager.registerGlobalHotKey({Modifiers::command, Modifiers::option, Modifiers::shift}, Key::p,
+                                               [&] { ++presses; }),
+                  HotKeyManager::Registration::registered);
         EXPECT_TRUE(manager.isRegistered());
         ASSERT_EQ(platform->registered.size(), 1u);
         EXPECT_EQ(platform->registered[0], std::make_pair(35u, 2816u));
@@ -99,19 +88,41 @@ TEST(HotKeyManagerPlatform, RegistersTheCombinationAndUndoesItOnDestruction)
     EXPECT_EQ(platform->unregistered, std::vector<HotKeyManager::HotKeyRef>{41});
 }
 
-TEST(HotKeyManagerPlatform, ANeverRegisteredOrRefusedManagerUnregistersNothing)
+TEST(HotKeyManagerPlatform, ANeverRegisteredOrUnavailableManagerUnregistersNothing)
 {
     auto platform = std::make_shared<RecordingPlatform>();
     {
         HotKeyManager idle(platform);
+        EXPECT_EQ(idle.retry(), HotKeyManager::Registration::unavailable);
     }
     {
-        platform->accept = false;
-        HotKeyManager refused(platform);
-        refused.registerGlobalHotKey({Modifiers::command}, Key::p, [] {});
-        EXPECT_FALSE(refused.isRegistered());
+        platform->outcome = std::nullopt;
+        HotKeyManager unavailable(platform);
+        EXPECT_EQ(unavailable.registerGlobalHotKey({Modifiers::command}, Key::p, [] {}),
+                  HotKeyManager::Registration::unavailable);
+        EXPECT_FALSE(unavailable.isRegistered());
+        EXPECT_EQ(unavailable.retry(), HotKeyManager::Registration::unavailable);
     }
     EXPECT_TRUE(platform->unregistered.empty());
+    EXPECT_EQ(platform->retried, 0);
+}
+
+// Held by another program at first: kept, tried again on each retry until it is ours.
+TEST(HotKeyManagerPlatform, ATakenCombinationIsRegisteredOnTheRetryAfterItIsFree)
+{
+    using R = HotKeyManager::Registration;
+    auto platform = std::make_shared<RecordingPlatform>();
+    platform->outcome = R::taken;
+    platform->retries = {R::taken, R::registered};
+    {
+        HotKeyManager manager(platform);
+        EXPECT_EQ(manager.registerGlobalHotKey({Modifiers::command}, Key::p, [] {}), R::taken);
+        EXPECT_FALSE(manager.isRegistered());
+        EXPECT_EQ(manager.retry(), R::taken);
+        EXPECT_EQ(manager.retry(), R::registered);
+        EXPECT_TRUE(manager.isRegistered());
+    }
+    EXPECT_EQ(platform->unregistered, std::vector<HotKeyManager::HotKeyRef>{41});
 }
 
 TEST(HotKeyManagerPlatform, ASecondRegistrationLeavesOnlyTheNewerOneToUndo)
@@ -143,13 +154,15 @@ TEST(X11HotKeysMapping, CommandIsControlOptionIsAltShiftIsShift)
     for (const Case& c : cases)
         EXPECT_EQ(X11HotKeys::modifierMask(c.modifiers), c.mask) << c.modifiers.rawValue;
     EXPECT_EQ(X11HotKeys::keysym(Key::p), 0x70u);
+    EXPECT_STREQ(X11HotKeys::keyName(Key::p), "AD10");
 }
 
-TEST(X11HotKeysWithoutX11, RegistrationIsRefusedSilently)
+TEST(X11HotKeysWithoutX11, RegistrationIsUnavailable)
 {
     // No application object, hence no X11 connection: the program then runs without a hot key.
     HotKeyManager manager;
-    manager.registerGlobalHotKey({Modifiers::command, Modifiers::option, Modifiers::shift}, Key::p, [] {});
+    EXPECT_EQ(manager.registerGlobalHotKey({Modifiers::command, Modifiers::option, Modifiers::shift}, Key::p, [] {}),
+              HotKeyManager::Registration::unavailable);
     EXPECT_FALSE(manager.isRegistered());
 }
 

@@ -187,5 +187,26 @@ TEST(MainWindowController, EachButtonCallsItsCallbackOnce)
     EXPECT_TRUE(f.controller.isVisible()); // the callbacks decide; the controller changes nothing
 }
 
+// Return and keypad Enter press the focused button; the glyphs are named for screen readers.
+TEST(MainWindowController, ReturnAndEnterPressTheFocusedButton)
+{
+    Fixture f;
+    f.controller.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.controller.window()));
+    QAbstractButton* refresh = f.button("refreshButton");
+    EXPECT_EQ(refresh->accessibleName(), "Refresh Now");
+    EXPECT_EQ(f.button("minimizeButton")->accessibleName(), "Minimize to Status Bar");
+    refresh->setFocus();
+    QTest::keyClick(refresh, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.refreshes == 1; }, 5000));
+    QTest::keyClick(refresh, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.refreshes == 2; }, 5000));
+    // With a modifier it is some other shortcut's key.
+    QTest::keyClick(refresh, Qt::Key_Return, Qt::ControlModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(f.refreshes, 2);
+    EXPECT_EQ(f.minimizes, 0);
+}
+
 } // namespace
 } // namespace kelvo

@@ -28,5 +28,26 @@ TEST(WindowPlacement, AFrameOutsideTheAreaIsBroughtBackOrCentred)
     EXPECT_EQ(keptInside({10, 10, 50, 50}, QRect()), QRect(10, 10, 50, 50)) << "no area: left alone";
 }
 
+// 720×420 of content: its own size where it fits, smaller where the area is smaller, never tiny.
+TEST(WindowPlacement, ContentFitsAnAreaSmallerThanTheWindow)
+{
+    const QSize wanted(720, 420);
+    const QSize chrome(0, 22 + 24); // a menu bar and a title bar
+    const struct
+    {
+        const char* name;
+        QSize area;
+        QSize expected;
+    } cases[] = {
+        {"room to spare", {1440, 874}, {720, 420}},
+        {"1280×800 at 2×, below a panel", {640, 387}, {640, 341}},
+        {"exactly enough", {720, 466}, {720, 420}},
+        {"a tiny area: the smallest usable size", {100, 100}, {240, 160}},
+        {"no area known: as wanted", {}, {720, 420}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fittedContent(wanted, c.area, chrome), c.expected) << c.name;
+}
+
 } // namespace
 } // namespace kelvo

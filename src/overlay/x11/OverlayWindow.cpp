@@ -18,6 +18,7 @@ OverlayWindow::OverlayWindow()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);
+    setAccessibleName(QStringLiteral("KelvoStatus status strip"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The native window exists from here on, so that it starts ignoring the mouse.

@@ -1,6 +1,7 @@
 #include "platform/x11/KeyGrab.h"
 
 #include "platform/x11/XcbConnection.h"
+#include "platform/x11/XkbKeyboard.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -67,6 +68,15 @@ std::uint16_t numLockMask(xcb_connection_t* c, const KeySymbols& symbols)
     return 0;
 }
 
+// The keys that type the keysym in the current map, else those of that name.
+std::vector<xcb_keycode_t> keysFor(const KeySymbols& symbols, std::uint32_t keysym, const std::string& keyName)
+{
+    std::vector<xcb_keycode_t> out = symbols.keycodes(keysym);
+    if (out.empty() && !keyName.empty())
+        out = keycodesNamed(keyName);
+    return out;
+}
+
 // The lock states a press may come with: none, CapsLock, NumLock, both.
 std::vector<std::uint16_t> lockVariants(std::uint16_t numLock)
 {
@@ -80,8 +90,8 @@ std::vector<std::uint16_t> lockVariants(std::uint16_t numLock)
 
 } // namespace
 
-KeyGrab::KeyGrab(std::uint32_t keysym, std::uint16_t modifiers, std::function<void()> onPress)
-    : m_keysym(keysym), m_modifiers(modifiers), m_onPress(std::move(onPress))
+KeyGrab::KeyGrab(std::uint32_t keysym, std::string keyName, std::uint16_t modifiers, std::function<void()> onPress)
+    : m_keysym(keysym), m_keyName(std::move(keyName)), m_modifiers(modifiers), m_onPress(std::move(onPress))
 {
 }
 
@@ -92,33 +102,45 @@ KeyGrab::~KeyGrab()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool KeyGrab::grab()
+KeyGrab::Outcome KeyGrab::grab()
 {
     m_connection = connection();
     m_root = rootWindow();
     if (!m_connection || !m_root)
-        return false;
+        return Outcome::noConnection;
     if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(m_connection, &xcb_xkb_id);
         xkb && xkb->present) {
         m_xkbFirstEvent = xkb->first_event;
         readRepeatDelay();
     }
-    KeySymbols symbols(m_connection);
-    if (!grabKeys(symbols.keycodes(m_keysym), numLockMask(m_connection, symbols)))
-        return false;
     m_wanted = true;
     if (!m_filterInstalled && QCoreApplication::instance()) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filterInstalled = true;
     }
-    return true;
+    return attempt();
 }
 
-bool KeyGrab::grabKeys(std::vector<xcb_keycode_t> keycodes, std::uint16_t numLock)
+KeyGrab::Outcome KeyGrab::retry()
+{
+    if (!m_wanted)
+        return Outcome::noConnection;
+    if (m_active)
+        return Outcome::grabbed;
+    return attempt();
+}
+
+KeyGrab::Outcome KeyGrab::attempt()
+{
+    KeySymbols symbols(m_connection);
+    return grabKeys(keysFor(symbols, m_keysym, m_keyName), numLockMask(m_connection, symbols));
+}
+
+KeyGrab::Outcome KeyGrab::grabKeys(std::vector<xcb_keycode_t> keycodes, std::uint16_t numLock)
 {
     m_keycodes = std::move(keycodes);
     if (m_keycodes.empty())
-        return false;
+        return Outcome::noKey;
     m_numLockMask = numLock;
     m_lockMask = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | m_numLockMask);
 
@@ -135,12 +157,13 @@ bool KeyGrab::grabKeys(std::vector<xcb_keycode_t> keycodes, std::uint16_t numLoc
             refused = true; // BadAccess: another client holds this combination
             std::free(error);
         }
+    // Set first, so that the variants that were granted are let go again.
     m_active = true;
     if (refused) {
         ungrabKeys();
-        return false;
+        return Outcome::taken;
     }
-    return true;
+    return Outcome::grabbed;
 }
 
 // Auto-repeat comes as a release and a press at the same server time: Qt's own key handling
@@ -148,11 +171,8 @@ bool KeyGrab::grabKeys(std::vector<xcb_keycode_t> keycodes, std::uint16_t numLoc
 // key that goes past the repeat delay without a repeat is taken as released.
 void KeyGrab::readRepeatDelay()
 {
-    std::unique_ptr<xcb_xkb_get_controls_reply_t, decltype(&std::free)> controls(
-        xcb_xkb_get_controls_reply(m_connection, xcb_xkb_get_controls(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr),
-        &std::free);
-    if (controls)
-        m_held.setStaleAfter(std::max<std::uint32_t>(controls->repeatDelay, controls->repeatInterval) + repeatSlackMs);
+    if (const std::optional<KeyRepeat> repeat = keyRepeat())
+        m_held.setStaleAfter(std::max(repeat->delayMs, repeat->intervalMs) + repeatSlackMs);
 }
 
 void KeyGrab::ungrabKeys()
@@ -188,7 +208,7 @@ void KeyGrab::regrab()
     // another keyboard (the first synthetic key, too) announces its keymap, mostly the same
     // one, and a press that came between ungrab and grab would reach the focused window.
     KeySymbols symbols(m_connection);
-    std::vector<xcb_keycode_t> keycodes = symbols.keycodes(m_keysym);
+    std::vector<xcb_keycode_t> keycodes = keysFor(symbols, m_keysym, m_keyName);
     const std::uint16_t numLock = numLockMask(m_connection, symbols);
     if (m_active && keycodes == m_keycodes && numLock == m_numLockMask)
         return;

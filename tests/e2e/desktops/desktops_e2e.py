@@ -96,6 +96,34 @@ class Desktop:
         return None
 
 
+class MapWatch:
+    """The override-redirect windows that are mapped from now on, as the root window's watchers see them."""
+
+    def __init__(self):
+        self.log = tempfile.NamedTemporaryFile(prefix="kelvo-e2e-maps.", suffix=".txt")
+        self.process = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event",
+                                         "property"], stdout=self.log, stderr=subprocess.DEVNULL)
+        # A property change on the root window, until xev reports one: then it is listening.
+        wait_until(self._marked, "the map watch listening")
+
+    def _marked(self):
+        run("xprop", "-root", "-f", "_KELVO_E2E_WATCH", "8s", "-set", "_KELVO_E2E_WATCH", "1")
+        return "_KELVO_E2E_WATCH" in self.text()
+
+    def text(self):
+        with open(self.log.name, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def override_mapped(self):
+        found = re.findall(r"MapNotify event[^\n]*\n\s+event \S+, window (0x[0-9a-f]+), override YES", self.text())
+        return {int(w, 16) for w in found}
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        self.log.close()
+
+
 def sni_icon(empty_panel, panel_height):
     """The middle of what the item added to the panel's right half (the tray), once drawn."""
     old = pixels(empty_panel, 720, 0, 720, panel_height)
@@ -129,9 +157,10 @@ def main():
     run("xset", "r", "on")
     panel_height = work_area()[1]
     empty_panel = screenshot("empty")
+    maps = MapWatch()
     app = App(f"desktop-{WM}", config_home)
     try:
-        scenario(app, panel_height, empty_panel)
+        scenario(app, panel_height, empty_panel, maps)
     except Exception:
         screenshot("failure")
         print(f"--- log of pid {app.pid} ---", file=sys.stderr)
@@ -139,13 +168,16 @@ def main():
         raise
     finally:
         app.stop()
+        maps.stop()
     print(f"desktop end-to-end on {WM}: all checks passed")
 
 
-def scenario(app, panel_height, empty_panel):
+def scenario(app, panel_height, empty_panel, maps):
     app.wait_count(TO_APP_WINDOW, 1)
     desk = Desktop(app)
     desk.wait_mapped(desk.main, True, "main window")
+    # Started in application-window mode, the strip was never mapped, not even for a moment.
+    check(desk.overlay not in maps.override_mapped(), "the strip was mapped at launch in application-window mode")
     check("auto repeat:  on" in run("xset", "q"), "the keyboard repeats held keys")
 
     # Application-window mode: the window is in the taskbar.

@@ -16,6 +16,9 @@
 #                          ("" for none: the top bar, the desktop)
 #   gnome_stop             ends everything started here (also runs on EXIT)
 # Every call uses its own runtime folder and buses, so tests can run side by side.
+# Before gnome_start, GNOME_EXTENSIONS may name extension folders (named by their uuid) to
+# install for the user and enable, and GNOME_MONITORS the virtual monitors ("1440x900 1280x1024";
+# the first is the primary).
 
 GNOME_DIR=""
 GNOME_PIDS=()
@@ -42,6 +45,11 @@ function init() {}
 function enable() { global.context.unsafe_mode = true; }
 function disable() { global.context.unsafe_mode = false; }
 JS
+    local extra="" dir
+    for dir in ${GNOME_EXTENSIONS:-}; do
+        cp -r "$dir" "$XDG_DATA_HOME/gnome-shell/extensions/"
+        extra+=", '$(basename "$dir")'"
+    done
 
     # /run/systemd/seats exists here, so the shell's login-manager code wants a system bus.
     dbus-daemon --session --address="unix:path=$GNOME_DIR/sysbus" --nofork >"$GNOME_DIR/sysbus.log" 2>&1 &
@@ -56,14 +64,16 @@ JS
         sleep 0.05
     done
 
-    gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com', 'unsafe@test.local']"
+    gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com', 'unsafe@test.local'$extra]"
     gsettings set org.gnome.shell disable-user-extensions false
     gsettings set org.gnome.shell welcome-dialog-last-shown-version 999
     # No banners (the unsafe-mode one would lie over the top of the screen).
     gsettings set org.gnome.desktop.notifications show-banners false
 
     unset DISPLAY WAYLAND_DISPLAY
-    gnome-shell --headless --wayland --virtual-monitor 1440x900 >"$GNOME_DIR/shell.log" 2>&1 &
+    local monitors=() size
+    for size in ${GNOME_MONITORS:-1440x900}; do monitors+=(--virtual-monitor "$size"); done
+    gnome-shell --headless --wayland "${monitors[@]}" >"$GNOME_DIR/shell.log" 2>&1 &
     GNOME_PIDS+=($!)
 
     local display="" wayland=""

@@ -38,6 +38,8 @@ SPACE_CHANGE = "spaceChanged → recomputeFrameAndVisibility"
 ROUND_BEGIN = "ServiceChecker: begin refresh round"
 ROUND_END = "ServiceChecker: refresh round complete → posting statusDidChangeNotification"
 FORCED = "Overlay window forced visible at top of visible frame"
+REGISTERED = "Global hotkey registered (Cmd+Opt+Shift+P) — toggle modes"
+TAKEN = "Global hotkey Cmd+Opt+Shift+P is held by another program; trying again at each refresh"
 
 
 class Failure(Exception):
@@ -200,7 +202,8 @@ class Desk:
         overlay = [w for w in wins if w["override"] and w["w"] == 1440 and w["h"] < 60]
         main = [w for w in wins if not w["override"] and w["name"] == "KelvoStatus" and w["w"] >= 720]
         splash = [w for w in wins if w["w"] == 520 and w["h"] == 360]
-        tray = [w for w in wins if w["mapped"] and w["w"] <= 48 and w["h"] <= 48 and w["y"] < 30]
+        # In the panel, at the top or the bottom of the 900-pixel screen.
+        tray = [w for w in wins if w["mapped"] and w["w"] <= 48 and w["h"] <= 48 and (w["y"] < 30 or w["y"] > 850)]
         if overlay and main and splash and tray:
             return overlay[0]["id"], main[0]["id"], splash[0]["id"], tray[0]["id"]
         return None
@@ -254,6 +257,32 @@ def expect_switch(app, before, message, other):
     time.sleep(0.4)
     check(app.count(message) == before[message] + 1, f"one '{message}' expected")
     check(app.count(other) == before[other], f"no '{other}' expected")
+
+
+def toggle_requests(offsets_ms):
+    """`kelvostatus --toggle` started at these times, as a desktop's shortcut runs it."""
+    start = time.monotonic()
+    started = []
+    for offset in offsets_ms:
+        delay = start + offset / 1000 - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        started.append(subprocess.Popen([PROGRAM, "--toggle"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE))
+    for process in started:
+        _, err = process.communicate(timeout=30)
+        check(process.returncode == 0, f"--toggle ended with {process.returncode}: {err.decode().strip()}")
+
+
+def switches(app):
+    return app.count(TO_STATUS_BAR) + app.count(TO_APP_WINDOW)
+
+
+def expect_switches(app, n, what, action):
+    before = switches(app)
+    action()
+    wait_until(lambda: switches(app) >= before + n, f"{n} switches: {what}")
+    time.sleep(1.5)  # a late request of the burst would switch within this time
+    check(switches(app) == before + n, f"{what}: {switches(app) - before} switches, expected {n}")
 
 
 def counts(app):
@@ -522,20 +551,46 @@ def scenario(app, apps, listeners, config_home):
     check(handover.process.returncode == 0, f"the second start ended with {handover.process.returncode}")
     check("applicationDidFinishLaunching" not in handover.messages(), "the second start launched nothing")
 
-    # A second program without a session bus while the first holds the grab: it runs on
-    # without a hot key.
-    second = App("second", config_home, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+    # A held key through the desktop's shortcut runs --toggle on every repeat: one request, the
+    # first repeat 600 ms later, then one every 40 ms. Each burst is one switch; requests 1 s
+    # apart are two presses.
+    held = [0, 600] + list(range(640, 1601, 40))
+    time.sleep(0.7)  # a request soon after the grab's last press would be that press again
+    for what in ("a held key's burst of --toggle", "a second hold"):
+        expect_switches(app, 1, what, lambda: toggle_requests(held))
+    expect_switches(app, 2, "two --toggle 1 s apart", lambda: toggle_requests([0, 1000]))
+
+    # A layout without the letter p: the key that types P in a Latin layout is the hot key.
+    before = counts(app)
+    run("setxkbmap", "ru")
+    app.wait_count(CONFIG_CHANGE, before[CONFIG_CHANGE] + 1)
+    try:
+        time.sleep(0.5)
+        check(re.search(r"keycode\s+\d+ = p P", run("xmodmap", "-pke")) is None, "the ru layout has no p")
+        before = counts(app)
+        key("ctrl+alt+shift+Cyrillic_ze")
+        expect_switch(app, before, TO_STATUS_BAR, TO_APP_WINDOW)
+    finally:
+        run("setxkbmap", "us")
+    time.sleep(0.5)
+    before = counts(app)
+    key("ctrl+alt+shift+p")
+    expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
+
+    # A second program without a session bus while the first holds the grab: it says the key is
+    # taken and runs on without it; once the first has quit, its next round takes the key.
+    second = App("second", config_home, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus",
+                 KELVOSTATUS_TEST_REFRESH_INTERVAL="1")
     apps.append(second)
     second.wait_count(TO_APP_WINDOW, 1)
-    check("Global hotkey registered (Cmd+Opt+Shift+P) — toggle modes" in second.messages(),
-          "the hot-key line is written although the grab was refused")
+    check(TAKEN in second.messages(), "the second program does not say the hot key is taken")
+    check(REGISTERED not in second.messages(), "the second program says it registered a hot key it has not")
     before, before_second = counts(app), counts(second)
     key("ctrl+alt+shift+p")
     expect_switch(app, before, TO_STATUS_BAR, TO_APP_WINDOW)
     check(counts(second)[TO_STATUS_BAR] == before_second[TO_STATUS_BAR], "the second program has no hot key")
     check(second.alive(), "the second program keeps running")
     screenshot("two-programs")
-    second.stop()
     key("ctrl+alt+shift+p")
     desk.wait_mapped(desk.main, True, "main window")
 
@@ -544,6 +599,12 @@ def scenario(app, apps, listeners, config_home):
     key("ctrl+q")
     wait_until(lambda: not app.alive(), "the program to quit")
     check(app.process.returncode == 0, f"exit status {app.process.returncode} after Ctrl+Q")
+
+    second.wait_count(REGISTERED, 1)
+    check(second.count(TAKEN) == 1, "the taken hot key is said once, not at every round")
+    before_second = counts(second)
+    key("ctrl+alt+shift+p")
+    expect_switch(second, before_second, TO_STATUS_BAR, TO_APP_WINDOW)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Under sway (Wayland, Xwayland beside it) with a native Wayland window focused: the
 # desktop's own binding of Ctrl+Alt+Shift+P to `kelvostatus --toggle`, keys pressed on the
-# compositor's seat, switches modes once per press; the command from a shell does too; a
+# compositor's seat, switches modes once per press; held through a binding that repeats, once
+# per hold; the command from a shell does too; a
 # second start leaves one program and one tray item; another user cannot drive the program;
 # with DISPLAY unset the program runs on Qt's Wayland platform, and without that plugin it
 # refuses in one line.
@@ -27,8 +28,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The user's binding, as the README gives it.
-sway_start --config "bindsym Ctrl+Alt+Shift+p exec $PROGRAM --toggle" || exit 1
+# The user's binding, as the README gives it; and the older line without --no-repeat, which
+# runs the command again on every key repeat (each run counted in a file).
+repeats=$work/repeats
+: >"$repeats"
+chmod 666 "$repeats"
+sway_start --config "bindsym --no-repeat Ctrl+Alt+Shift+p exec $PROGRAM --toggle
+bindsym Ctrl+Alt+Shift+o exec sh -c 'echo run >>$repeats; exec $PROGRAM --toggle'" || exit 1
 
 "${AS_USER[@]}" env GDK_BACKEND=wayland NO_AT_BRIDGE=1 /usr/bin/python3 "$NATIVE_WINDOW" --title native \
     >"$work/native.log" 2>&1 &
@@ -69,6 +75,19 @@ sway_screenshot "$artifacts/sway-hotkey-status-bar.png"
 expect_one_switch first "bound key, native window focused (back)" press_hotkey
 grep -q '^key [pP] ' "$work/native.log" && fail "the native window saw the bound key"
 
+# Held for 1.5 s: sway's repeats (600 ms, then 25 a second) reach the program as a burst.
+hold_hotkey() {
+    focus_native || fail "the native Wayland window does not have the focus"
+    wtype -M ctrl -M alt -M shift -P o -s 1500 -p o -m shift -m alt -m ctrl
+}
+: >"$repeats"
+expect_one_switch first "held 1.5 s through a repeating binding" hold_hotkey
+runs=$(wc -l <"$repeats")
+echo "a held key ran --toggle $runs times"
+[ "$runs" -ge 10 ] || fail "the held key ran --toggle only $runs times: no repeats to count as one"
+sway_screenshot "$artifacts/sway-hotkey-held.png"
+expect_one_switch first "held key, back" hold_hotkey
+
 expect_one_switch first "kelvostatus --toggle from a shell" "${AS_USER[@]}" "$PROGRAM" --toggle
 
 # Another account on a bus open to it must not drive the program.
@@ -82,7 +101,7 @@ sleep 1
 [ "$(switches first)" -eq "$before" ] || fail "another user's --toggle switched modes"
 
 # A second start in status-bar mode brings the strip forward, as a click on the tray item does.
-[ "$(app_count first "$TO_STATUS_BAR")" -eq 2 ] || fail "not in status-bar mode before the second start"
+[ "$(app_count first "$TO_STATUS_BAR")" -eq 3 ] || fail "not in status-bar mode before the second start"
 expect_second_start_hands_over first
 sway_screenshot "$artifacts/sway-hotkey-second-start.png"
 kill "$first_pid"

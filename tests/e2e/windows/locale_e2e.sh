@@ -51,10 +51,11 @@ find_window() {
     done
     return 1
 }
-# red_pixels FILE GEOMETRY: how many lamp-red pixels the region holds.
+# red_pixels FILE GEOMETRY: how many lamp-red pixels the region holds. Lines read
+# "x,y: (r,g,b)": the colour is fields 4 to 6.
 red_pixels() {
     convert "$1" -crop "$2" +repage -depth 8 txt:- |
-        awk -F'[(),]' 'NR > 1 && $2 > 200 && $3 < 110 && $4 < 110 {n++} END {print n + 0}'
+        awk -F'[(),:]' 'NR > 1 && $4 + 0 > 200 && $5 + 0 < 110 && $6 + 0 < 110 {n++} END {print n + 0}'
 }
 
 # The locale, as `localedef` builds it from the system's sources, in a folder of our own.

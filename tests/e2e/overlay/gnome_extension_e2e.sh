@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The strip drawn by the program's GNOME Shell extension: shell chrome directly below the top
+# bar that lets clicks through everywhere but the button, hides under a native full-screen
+# window, binds the hot key (one switch per press and per held key, no binding step), and hands
+# back to the program's own X11 strip while the extension is disabled.
+#   gnome_extension_e2e.sh PATH/TO/kelvostatus EXTENSION_DIR [--monitors]
+# With --monitors the shell has two virtual monitors and the check is that the strip is on the
+# primary.
+set -u
+program=$1
+extension_dir=$2
+two_monitors=${3:-}
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/probe.sh"
+source "$here/../lib/gnome.sh"
+uuid=$(basename "$extension_dir")
+
+export GNOME_EXTENSIONS=$extension_dir
+[ "$two_monitors" = --monitors ] && export GNOME_MONITORS="1440x900 1280x1024"
+gnome_start || exit 1
+
+work=$GNOME_DIR/program
+mkdir -p "$work/config/KelvoStatus"
+# Loopback only: a closed port for every endpoint.
+printf '%s\n' svc.host=127.0.0.1 svc.port=9 k3s.quokka.host=127.0.0.1 k3s.quokka.port=9 \
+    k3s.pi.host=127.0.0.1 k3s.pi.port=9 k3d.local.host=127.0.0.1 k3d.local.port=9 \
+    >"$work/config/KelvoStatus/kelvo.properties"
+log=$work/out
+native_log=$GNOME_DIR/native.log
+GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title native --maximize >"$native_log" 2>&1 &
+GNOME_PIDS+=($!)
+for i in $(seq 1 200); do [ "$(gnome_window_at 5 46)" = native ] && break; sleep 0.05; done
+
+XDG_CONFIG_HOME=$work/config KELVOSTATUS_DEBUG=1 "$program" >"$log" 2>&1 &
+GNOME_PIDS+=($!)
+
+count() { grep -c -- "$1" "$log"; }
+wait_log() {
+    local n=${2:-1} i
+    for i in $(seq 1 300); do [ "$(count "$1")" -ge "$n" ] && return 0; sleep 0.05; done
+    return 1
+}
+check "the program sees the extension" wait_log "Overlay strip: GNOME Shell extension"
+wait_log "Switched to Application Window mode" || { tail -20 "$log" >&2; exit 1; }
+wait_log "refresh round complete"
+
+strip_js='const strip = Main.layoutManager.uiGroup.get_children().find(c => c.name === "kelvostatusStrip");'
+# "visible x y w h" of the strip's plate in stage pixels.
+plate() {
+    gnome_eval "$strip_js const p = strip.get_first_child(); const [x, y] = p.get_transformed_position();
+const [w, h] = p.get_transformed_size(); [strip.visible && p.visible && p.mapped ? 1 : 0, x, y, w, h].map(Math.round).join(' ')" |
+        tr -d '"'
+}
+plate_shown() {
+    local i
+    for i in $(seq 1 200); do [ "$(plate | cut -d' ' -f1)" = "$1" ] && return 0; sleep 0.05; done
+    return 1
+}
+
+# The hot key with no binding step: one press is one switch.
+gnome_keys 29 56 42 25
+check "the hot key switches to the strip" wait_log "Switched to Status Bar mode"
+check "the shell shows the strip" plate_shown 1
+read -r _ px py pw ph < <(plate)
+primary=$(gnome_eval 'const m = Main.layoutManager.primaryMonitor; [m.x, m.y, m.width].join(" ")' | tr -d '"')
+read -r mx my mw <<<"$primary"
+panel=$(gnome_eval 'Main.panel.height' | tr -d '"')
+check "the plate lies directly below the top bar ($px $py $pw $ph, top bar $panel)" [ "$py" -eq $((my + panel)) ]
+check "the plate is centred on the primary monitor ($primary)" [ $(( (px + pw / 2 - mx - mw / 2) ** 2 )) -le 1 ]
+check "the plate is the strip's height" [ "$ph" -eq 28 ]
+if [ "$two_monitors" = --monitors ]; then
+    gnome_screenshot "$artifacts/gnome-extension-two-monitors.png"
+    gnome_keys 29 56 42 25
+    wait_log "Switched to Application Window mode" 2
+    [ "$failures" -gt 0 ] && exit 1
+    echo "all GNOME extension checks on two monitors passed"
+    exit 0
+fi
+check "the program maps no strip of its own" [ -z "$(xdotool search --onlyvisible --class kelvostatus 2>/dev/null |
+    while read -r w; do xwininfo -id "$w" | grep -q 'Height: 28' && echo "$w"; done)" ]
+
+# Where each part of the plate sends the pointer: only the button is the shell's.
+part() { # NAME: "x y" of the middle of that part of the plate
+    gnome_eval "$strip_js const p = strip.get_first_child(); const kids = p.get_children();
+const a = {lamp: kids[0], stamp: kids[3], marquee: kids[4], button: kids[5]}['$1'];
+const [x, y] = a.get_transformed_position(); const [w, h] = a.get_transformed_size();
+[Math.round(x + w / 2), Math.round(y + h / 2)].join(' ')" | tr -d '"'
+}
+native_clicked() {
+    local i
+    for i in $(seq 1 100); do grep -q "^click $1 $2 1" "$native_log" && return 0; sleep 0.05; done
+    return 1
+}
+for what in marquee stamp free; do
+    if [ "$what" = free ]; then x=$((px + 4)); y=$((py + ph / 2)); else read -r x y < <(part "$what"); fi
+    gnome_click "$x" "$y"
+    check "a click on the plate's $what reaches the native window beneath" native_clicked "$x" $((y - panel))
+done
+read -r bx by < <(part button)
+check "the button takes the pointer" [ "$(gnome_window_at "$bx" "$by")" = "" ]
+
+# The lamps' tips, from the program's texts.
+read -r lx ly < <(part lamp)
+gnome_pointer "$lx" "$ly"
+tip_text() { gnome_eval 'const t = Main.layoutManager.uiGroup.get_children().find(c => c.style_class === "kelvo-tip"); t && t.visible ? t.text : ""'; }
+tip_shows() { local i; for i in $(seq 1 100); do tip_text | grep -q -- "$1" && return 0; sleep 0.05; done; return 1; }
+check "hovering a lamp shows the program's tip" tip_shows "127.0.0.1:9"
+gnome_screenshot "$artifacts/gnome-extension.png"
+gnome_pointer 700 500
+
+# A native window's full screen hides the strip; it comes back after.
+fullscreen() {
+    gnome_eval "const w = global.display.list_all_windows().find(w => w.get_title() === 'native');
+w.$1(); true" >/dev/null
+}
+fullscreen make_fullscreen
+check "a native full-screen window hides the strip" plate_shown 0
+fullscreen unmake_fullscreen
+check "the strip is back after full screen" plate_shown 1
+
+# A held key is one switch: 1.5 s down with the seat's key repeat.
+before=$(count "Switched to Application Window mode")
+gnome_eval "$GNOME_SEAT_JS
+for (const c of [29, 56, 42, 25]) global._kelvoKeyboard.notify_key(now(), c, Clutter.KeyState.PRESSED); true" >/dev/null
+sleep 1.5
+gnome_eval "$GNOME_SEAT_JS
+for (const c of [25, 42, 56, 29]) global._kelvoKeyboard.notify_key(now(), c, Clutter.KeyState.RELEASED); true" >/dev/null
+check "a held hot key switches once" wait_log "Switched to Application Window mode" $((before + 1))
+sleep 1
+check "... and only once" [ "$(count "Switched to Application Window mode")" -eq $((before + 1)) ]
+check "... and the strip went with it" plate_shown 0
+gnome_keys 29 56 42 25
+check "the next press switches back" wait_log "Switched to Status Bar mode" 2
+plate_shown 1
+
+# Without the extension the program's own plate-only strip stands in; with it, it goes again.
+x11_strip() { # prints "mapped" while the program's 28 px strip window is viewable
+    local w
+    for w in $(xdotool search --class kelvostatus 2>/dev/null); do
+        xwininfo -id "$w" | grep -q 'Map State: IsViewable' && xwininfo -id "$w" | grep -q 'Height: 28' && echo mapped
+    done
+}
+x11_strip_is() { local i; for i in $(seq 1 100); do [ "$(x11_strip | head -1)" = "$1" ] && return 0; sleep 0.05; done; return 1; }
+gnome-extensions disable "$uuid"
+check "disabling the extension falls back to the X11 strip" wait_log "Overlay strip: X11 override-redirect window"
+check "... and maps it" x11_strip_is mapped
+sleep 0.5
+gnome_screenshot "$artifacts/gnome-extension-fallback.png"
+gnome-extensions enable "$uuid"
+check "enabling it returns to the shell's strip" wait_log "Overlay strip: GNOME Shell extension" 2
+check "... and the X11 strip goes" x11_strip_is ""
+check "... and the shell shows it again" plate_shown 1
+
+# The shell's strip and the program's own, one above the other, for a look.
+if [ -s "$artifacts/gnome-extension.png" ] && [ -s "$artifacts/gnome-extension-fallback.png" ]; then
+    crop="$((pw + 40))x$((ph + 12))+$((px - 20))+$((py - 6))"
+    convert \( "$artifacts/gnome-extension.png" -crop "$crop" +repage \) \
+        \( "$artifacts/gnome-extension-fallback.png" -crop "$crop" +repage \) -append \
+        "$artifacts/gnome-strips-compared.png" 2>/dev/null || true
+fi
+
+# The program gone: nothing is shown, and a new start is picked up.
+gdbus call --session -d org.kelvostatus.KelvoStatus -o /org/kelvostatus/KelvoStatus \
+    -m org.kelvostatus.KelvoStatus.Status.Quit >/dev/null 2>&1
+check "no program, no strip" plate_shown 0
+
+if [ "$failures" -gt 0 ]; then
+    echo "--- program log" >&2; tail -30 "$log" >&2
+    echo "--- shell log" >&2; grep -B2 -A12 "JS ERROR\|kelvostatus@" "$GNOME_DIR/shell.log" | head -60 >&2
+    exit 1
+fi
+echo "all GNOME extension checks passed"
