@@ -15,14 +15,20 @@ OverlayPlacement OverlayPlacement::compute(const std::optional<ScreenGeometry>& 
         placement.message = "No main screen detected; ordering window out";
         return placement;
     }
-    placement.menuBarHeight = screen->frame.maxY() - screen->visibleFrame.maxY();
-    if (placement.menuBarHeight <= 0.5) {
+    if (screen->fullScreen) {
         placement.outcome = Outcome::menuBarHidden;
         placement.message = "Menu bar not visible (height≈0). Hiding overlay window.";
         return placement;
     }
+    placement.menuBarHeight = screen->frame.maxY() - screen->visibleFrame.maxY();
     placement.outcome = Outcome::show;
-    placement.frame = forcedFrame(*screen, thickness);
+    // Nothing at the top (a bottom panel, none, one that hides itself): the top edge is free.
+    ScreenGeometry placed = *screen;
+    if (placement.menuBarHeight <= 0.5) {
+        placement.menuBarHeight = 0;
+        placed.visibleFrame.height = placed.frame.maxY() - placed.visibleFrame.y;
+    }
+    placement.frame = forcedFrame(placed, thickness);
     placement.overlayHeight = placement.frame.height;
     placement.message = "Computed overlay frame: x=" + shortestDecimal(placement.frame.x) +
                         ", y=" + shortestDecimal(placement.frame.y) + ", w=" + shortestDecimal(placement.frame.width) +
@@ -36,7 +42,8 @@ OverlayPlacement OverlayPlacement::compute(const std::optional<ScreenGeometry>& 
 PlacementRect OverlayPlacement::forcedFrame(const ScreenGeometry& screen, double thickness)
 {
     const double overlayHeight = heightFor(thickness);
-    return {screen.frame.x, screen.visibleFrame.maxY() - overlayHeight, screen.frame.width, overlayHeight};
+    const double top = std::min(screen.visibleFrame.maxY(), screen.frame.maxY());
+    return {screen.frame.x, top - overlayHeight, screen.frame.width, overlayHeight};
 }
 
 PlacementRect OverlayPlacement::centredPart(const PlacementRect& frame, double width)

@@ -24,6 +24,8 @@ struct ScreenGeometry
 {
     PlacementRect frame;
     PlacementRect visibleFrame;
+    // A full-screen window covers the panels: the strip gives way to it.
+    bool fullScreen = false;
 };
 
 struct OverlayPlacement
@@ -42,9 +44,11 @@ struct OverlayPlacement
 
     bool visible() const { return outcome == Outcome::show; }
 
-    // The placement with its menu-bar test.
+    // The placement with its menu-bar test: below the top panel, at the screen's top edge where
+    // no panel is at the top, hidden under a full-screen window.
     static OverlayPlacement compute(const std::optional<ScreenGeometry>& screen, double thickness);
-    // The frame without the menu-bar test, flush with the top of the visible frame.
+    // The frame without the menu-bar test, flush with the top of the visible frame (and never
+    // above the screen's).
     static PlacementRect forcedFrame(const ScreenGeometry& screen, double thickness);
     // The strip's height for a status bar of that thickness.
     static constexpr double heightFor(double thickness) { return thickness + 6; }

@@ -50,12 +50,19 @@ TEST(LayerShellStripTest, PlacementFromTheOutputAndTheUsableArea)
          "Computed overlay frame: x=0.0, y=842.0, w=1440.0, h=28.0 | menuBarHeight=30.0, statusBarThickness=22.0, "
          "overlayHeight=28.0",
          0},
-        {"no panel", {1440, 900}, {1440, 900}, 0, "Menu bar not visible (height≈0). Hiding overlay window.", 0},
+        {"no panel: the output's top edge",
+         {1440, 900},
+         {1440, 900},
+         0,
+         "Computed overlay frame: x=0.0, y=872.0, w=1440.0, h=28.0 | menuBarHeight=0.0, statusBarThickness=22.0, "
+         "overlayHeight=28.0",
+         0},
         {"more room than the output",
          {1440, 900},
          {1440, 950},
          0,
-         "Menu bar not visible (height≈0). Hiding overlay window.",
+         "Computed overlay frame: x=0.0, y=872.0, w=1440.0, h=28.0 | menuBarHeight=0.0, statusBarThickness=22.0, "
+         "overlayHeight=28.0",
          0},
         {"usable area not told yet", {1440, 900}, {}, 0, "No main screen detected; ordering window out", 0},
         {"output not told yet", {}, {1440, 877}, 0, "No main screen detected; ordering window out", 0},

@@ -36,9 +36,9 @@ std::shared_ptr<ServiceChecker> idleChecker()
 }
 
 // A 1440 x 900 screen with a panel of that height at the top, bottom-left based.
-ScreenGeometry screenWithPanel(double panel)
+ScreenGeometry screenWithPanel(double panel, bool fullScreen = false)
 {
-    return {{0, 0, 1440, 900}, {0, 0, 1440, 900 - panel}};
+    return {{0, 0, 1440, 900}, {0, 0, 1440, 900 - panel}, fullScreen};
 }
 
 // The controller with a fake surface, which it keeps; the surface stays reachable.
@@ -54,7 +54,7 @@ struct Fixture
                                        }};
 };
 
-TEST(OverlayWindowControllerTest, PlacesBelowThePanelHidesWithoutOneAndShowsWhenForced)
+TEST(OverlayWindowControllerTest, PlacesBelowThePanelHidesUnderFullScreenAndShowsWhenForced)
 {
     test::LogCapture log;
     Fixture f;
@@ -70,12 +70,17 @@ TEST(OverlayWindowControllerTest, PlacesBelowThePanelHidesWithoutOneAndShowsWhen
 
     f.surface->screen = screenWithPanel(0);
     f.controller.recomputeFrameAndVisibility();
+    EXPECT_TRUE(f.controller.isVisible());
+    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 872, 1440, 28}));
+
+    f.surface->screen = screenWithPanel(26, true);
+    f.controller.recomputeFrameAndVisibility();
     EXPECT_FALSE(f.controller.isVisible());
     EXPECT_EQ(log.messages().back(), "Menu bar not visible (height≈0). Hiding overlay window.");
 
     f.controller.showOverlayNow();
     EXPECT_TRUE(f.controller.isVisible());
-    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 872, 1440, 28}));
+    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 846, 1440, 28}));
     EXPECT_EQ(log.messages().back(), "Overlay window forced visible at top of visible frame");
 
     const size_t before = log.messages().size();

@@ -21,7 +21,7 @@ std::unique_ptr<StripSurface> x11Strip(const StripContent& content)
     return std::make_unique<X11OverlayStrip>(content);
 }
 
-// The offscreen screen has no panel: its available geometry is the whole screen.
+// The offscreen screen has no panel: the strip lies at its top edge.
 TEST(X11OverlayStripTest, AnOverrideRedirectWindowWhoseButtonAloneTakesClicks)
 {
     static const Config config = test::configWith("svc", 443, "q", 6443, "p", 6443, "localhost", 6443);
@@ -29,10 +29,10 @@ TEST(X11OverlayStripTest, AnOverrideRedirectWindowWhoseButtonAloneTakesClicks)
     environment.config = &config;
     test::LogCapture log;
     OverlayWindowController controller(ServiceChecker::create(environment), &x11Strip);
-    EXPECT_EQ(log.messages(), (std::vector<std::string>{
-                                  "OverlayWindow initialized (borderless, transparent, accepts mouse moved events)",
-                                  "Menu bar not visible (height≈0). Hiding overlay window."}));
-    EXPECT_TRUE(controller.surface().ignoresMouseEvents());
+    const std::vector<std::string> messages = log.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "OverlayWindow initialized (borderless, transparent, accepts mouse moved events)");
+    EXPECT_EQ(messages[2], "Overlay window ordered front");
     const Qt::WindowFlags flags = controller.window()->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));

@@ -47,8 +47,8 @@ std::optional<ScreenGeometry> X11OverlayStrip::screenGeometry() const
 {
     std::optional<ScreenGeometry> geometry = toolkitScreen::primary();
     // A full-screen window hides the panel as a full-screen space hides the menu bar.
-    if (geometry && x11::activeWindowIsFullScreen())
-        geometry->visibleFrame = geometry->frame;
+    if (geometry)
+        geometry->fullScreen = x11::activeWindowIsFullScreen();
     return geometry;
 }
 

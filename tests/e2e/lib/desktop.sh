@@ -1,8 +1,9 @@
 # A real desktop for end-to-end tests: Xvfb, a window manager with a panel (and tray) at the
 # top, optionally a compositing manager. Source this file, then:
-#   desktop_start [--wm NAME] [--compositor] [--size WxH] [--nested]
+#   desktop_start [--wm NAME] [--compositor] [--size WxH] [--nested] [--panel-bottom]
 #                                               starts it, exports DISPLAY, waits for the work area
-#                                               and the tray; --nested runs the desktop in Xephyr
+#                                               and the tray; --panel-bottom puts icewm's taskbar
+#                                               or tint2 at the bottom; --nested runs the desktop in Xephyr
 #                                               inside the Xvfb, where `xrandr -s WxH` resizes the
 #                                               screen; NAME is one of
 #                                                 icewm    icewm and its taskbar (the default,
@@ -25,6 +26,7 @@ DESKTOP_PIDS=()
 DESKTOP_COMPOSITOR_PID=""
 DESKTOP_WM=""
 DESKTOP_BUS_PID=""
+DESKTOP_PANEL=top
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
 
@@ -48,6 +50,7 @@ desktop_start() {
             --size) size=$2; shift ;;
             --wm) wm=$2; shift ;;
             --nested) nested=1 ;;
+            --panel-bottom) DESKTOP_PANEL=bottom ;;
             *) echo "desktop: unknown option $1" >&2; return 1 ;;
         esac
         shift
@@ -58,6 +61,7 @@ desktop_start() {
     esac
     DESKTOP_DIR=$(mktemp -d /tmp/kelvo-desktop.XXXXXX)
     DESKTOP_WM=$wm
+    DESKTOP_SIZE=$size
     export DESKTOP_WM
     trap desktop_stop EXIT
 
@@ -103,13 +107,11 @@ desktop_start() {
 
     local i
     for i in $(seq 1 300); do
-        if xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, [1-9]'; then
-            break
-        fi
+        desktop_panel_room && break
         sleep 0.05
     done
-    if ! xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, [1-9]'; then
-        echo "desktop: $wm did not publish a work area below its panel" >&2
+    if ! desktop_panel_room; then
+        echo "desktop: $wm did not publish a work area beside its panel" >&2
         cat "$DESKTOP_DIR"/*.log >&2
         return 1
     fi
@@ -125,6 +127,18 @@ desktop_start() {
     fi
     if [ "$compositor" = 1 ]; then desktop_compositor_start; fi
     return 0
+}
+
+# The work area leaves the panel's room: at the top below it, or at the bottom above it.
+desktop_panel_room() {
+    local area
+    area=$(xprop -root _NET_WORKAREA 2>/dev/null) || return 1
+    if [ "$DESKTOP_PANEL" = bottom ]; then
+        local height=${DESKTOP_SIZE#*x}
+        [[ $area =~ =\ 0,\ 0,\ [0-9]+,\ ([0-9]+) ]] && [ "${BASH_REMATCH[1]}" -lt "$height" ]
+    else
+        grep -q '= 0, [1-9]' <<<"$area"
+    fi
 }
 
 # A tray is up when the system-tray selection of screen 0 has an owner (XEmbed) or, on a session
@@ -156,8 +170,10 @@ desktop_env() {
 
 desktop_start_icewm() {
     mkdir -p "$DESKTOP_DIR/icewm"
-    cat >"$DESKTOP_DIR/icewm/preferences" <<'PREFS'
-TaskBarAtTop=1
+    local top=1
+    [ "$DESKTOP_PANEL" = bottom ] && top=0
+    cat >"$DESKTOP_DIR/icewm/preferences" <<PREFS
+TaskBarAtTop=$top
 TaskBarShowTray=1
 TaskBarShowClock=0
 TaskBarShowCPUStatus=0
@@ -176,7 +192,7 @@ PREFS
     DESKTOP_PIDS+=($!)
 }
 
-# tint2 at the top, 30 px, with a strut, a task list, the tray and a clock; its dark default look.
+# tint2 at the top (or the bottom), 30 px, with a strut, a task list, the tray and a clock; its dark default look.
 desktop_start_openbox() {
     "${DESKTOP_ENV[@]}" openbox >"$DESKTOP_DIR/openbox.log" 2>&1 &
     DESKTOP_PIDS+=($!)
@@ -228,6 +244,7 @@ time1_format = %H:%M
 clock_font_color = #ffffff 100
 clock_padding = 2 0
 RC
+    sed -i "s/^panel_position = top/panel_position = $DESKTOP_PANEL/" "$DESKTOP_DIR/tint2rc"
     "${DESKTOP_ENV[@]}" tint2 -c "$DESKTOP_DIR/tint2rc" >"$DESKTOP_DIR/tint2.log" 2>&1 &
     DESKTOP_PIDS+=($!)
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The real kelvostatus in status-bar mode while windows go full screen (DISPLAY is set by
 fullscreen_e2e.sh): the strip hides while the active window is full screen and comes back when
-it leaves full screen or another window becomes active. Built on the shell test's helpers."""
+it leaves full screen or another window becomes active. It lies below a top panel, or at the
+screen's top edge where the panel is at the bottom (KELVO_PANEL=bottom) or gone, through
+desktop switches too. Built on the shell test's helpers."""
 
 import os
 import subprocess
@@ -12,6 +14,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
 import shell_e2e as e2e  # noqa: E402  (reads the program's path from argv[1])
 
+PANEL = os.environ.get("KELVO_PANEL", "top")
 HIDDEN = "Menu bar not visible (height≈0). Hiding overlay window."
 FRONT = "Overlay window ordered front"
 
@@ -46,12 +49,45 @@ def counts(app):
     return {m: app.count(m) for m in (e2e.SPACE_CHANGE, HIDDEN, FRONT)}
 
 
+def strip_top():
+    """Where the strip belongs: below a top panel, else at the screen's top edge."""
+    return 0 if PANEL == "bottom" else e2e.work_area()[1]
+
+
+def expect_strip_at(desk, top, what):
+    e2e.wait_until(lambda: (lambda o: o["mapped"] and (o["x"], o["y"], o["w"], o["h"]) == (0, top, 1440, 28))(
+        desk.info(desk.overlay)), f"{what}: the strip at 0,{top} 1440x28")
+
+
+def desktop_switches(app, desk):
+    for number in ("1", "0"):
+        before = counts(app)
+        e2e.run("wmctrl", "-s", number)
+        expect(app, desk, before, FRONT, True, f"strip on desktop {number}")
+        expect_strip_at(desk, strip_top(), f"desktop {number}")
+
+
+def panel_gone(app, desk):
+    """Without its panel the work area is the whole screen: the strip moves up to the top edge."""
+    wid = e2e.run("xdotool", "search", "--name", "^tint2$").split()[0]
+    pid = int(e2e.run("xdotool", "getwindowpid", wid).strip())
+    before = app.count(e2e.CONFIG_CHANGE)
+    os.kill(pid, 15)
+    e2e.wait_until(lambda: e2e.work_area()[1] == 0 and e2e.work_area()[3] == 900, "the work area without the panel")
+    app.wait_count(e2e.CONFIG_CHANGE, before + 1)
+    expect_strip_at(desk, 0, "panel gone")
+    e2e.screenshot("fullscreen-panel-gone")
+
+
 def scenario(app):
     app.wait_count(e2e.TO_APP_WINDOW, 1)
     desk = e2e.Desk(app)
     desk.activate_main()
     e2e.key("ctrl+alt+shift+p")
     desk.wait_mapped(desk.overlay, True, "overlay in status-bar mode")
+    expect_strip_at(desk, strip_top(), "status-bar mode")
+    e2e.screenshot(f"fullscreen-panel-{PANEL}")
+    desktop_switches(app, desk)
 
     video, video_id = other_window("video")
     before = counts(app)
@@ -61,9 +97,7 @@ def scenario(app):
     before = counts(app)
     full_screen(video_id, False)
     expect(app, desk, before, FRONT, True, "strip back after full screen")
-    area = e2e.work_area()
-    overlay = desk.info(desk.overlay)
-    e2e.check(overlay["y"] == area[1], f"strip under the panel again: {overlay}, work area {area}")
+    expect_strip_at(desk, strip_top(), "after full screen")
 
     before = counts(app)
     full_screen(video_id, True)
@@ -88,6 +122,9 @@ def scenario(app):
     # The full-screen window gone, the strip is back.
     e2e.wait_until(lambda: app.count(e2e.SPACE_CHANGE) > before[e2e.SPACE_CHANGE] + 1, "a recompute after closing")
     desk.wait_mapped(desk.overlay, True, "strip back after the full-screen window closed")
+    expect_strip_at(desk, strip_top(), "after the full-screen window closed")
+    if os.environ.get("DESKTOP_WM") == "openbox":
+        panel_gone(app, desk)
 
 
 def main():

@@ -3,7 +3,7 @@
 #   fullscreen_e2e.sh PATH/TO/kelvostatus
 set -euo pipefail
 source "$(dirname "$0")/../lib/desktop.sh"
-desktop_start
+desktop_start ${KELVO_PANEL:+--panel-$KELVO_PANEL}
 export KELVO_ARTIFACTS=$(desktop_artifacts) XDG_RUNTIME_DIR=$DESKTOP_DIR/runtime
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 verdict=0

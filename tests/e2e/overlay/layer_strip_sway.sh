@@ -88,13 +88,23 @@ check "a full-screen window covers the strip" \
     [ "$(pixel $((plate_x + 4)) $((plate_y + 4)) "$artifacts/layer-strip-sway-fullscreen.png")" = "$window_colour" ]
 sway_msg '[title="beneath"] fullscreen disable' >/dev/null
 
-# Without a bar there is no panel to lie below: the strip goes, and comes back with the bar.
+# Without a bar the output's top edge is free: the strip moves up to it, and goes below the bar
+# again when the bar comes back.
 shown() { ask layer && last layer | grep -q "shown=$1"; }
+frame_at() { ask report && [ "$(last frame)" = "0 $1 1440 28" ]; }
 sway_msg bar mode invisible >/dev/null
-check "a hidden bar hides the strip" eventually shown 0
-check "with the bar's hiding logged" grep -q "Menu bar not visible (height≈0). Hiding overlay window." "$work/out"
+check "a hidden bar leaves the strip at the output's top edge" eventually frame_at 0
+check "and the strip stays shown" shown 1
+check "with its placement at the top logged" grep -q \
+    "Computed overlay frame: x=0.0, y=872.0, w=1440.0, h=28.0 | menuBarHeight=0.0" "$work/out"
+sleep 0.5
+sway_screenshot "$artifacts/layer-strip-sway-no-bar.png"
+check "the plate shows in the output's top row" \
+    [ "$(pixel $((plate_x + 4)) 0 "$artifacts/layer-strip-sway-no-bar.png")" \
+    = "$(pixel $((plate_x + 4)) "$usable_top" "$artifacts/layer-strip-sway.png")" ]
 sway_msg bar mode dock >/dev/null
-check "the bar back brings the strip back" eventually shown 1
+check "the bar back puts the strip below it" eventually frame_at "$usable_top"
+check "still shown" shown 1
 
 # A right click on the button opens the strip's menu.
 pointer click "$bx" "$by" 3

@@ -202,7 +202,8 @@ class Desk:
         overlay = [w for w in wins if w["override"] and w["w"] == 1440 and w["h"] < 60]
         main = [w for w in wins if not w["override"] and w["name"] == "KelvoStatus" and w["w"] >= 720]
         splash = [w for w in wins if w["w"] == 520 and w["h"] == 360]
-        tray = [w for w in wins if w["mapped"] and w["w"] <= 48 and w["h"] <= 48 and w["y"] < 30]
+        # In the panel, at the top or the bottom of the 900-pixel screen.
+        tray = [w for w in wins if w["mapped"] and w["w"] <= 48 and w["h"] <= 48 and (w["y"] < 30 or w["y"] > 850)]
         if overlay and main and splash and tray:
             return overlay[0]["id"], main[0]["id"], splash[0]["id"], tray[0]["id"]
         return None
