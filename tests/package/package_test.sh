@@ -90,9 +90,6 @@ PY
 listener=$!
 
 desktop_start
-trap cleanup EXIT
-export XDG_RUNTIME_DIR=$DESKTOP_DIR/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 log=$work/kelvostatus.log
 XDG_CONFIG_HOME=$work/config KELVOSTATUS_DEBUG=1 "$root/usr/bin/kelvostatus" >"$log" 2>&1 &
 program=$!

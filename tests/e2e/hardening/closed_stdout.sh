@@ -9,17 +9,16 @@ binary=$1
 source "$here/../lib/desktop.sh"
 # shellcheck source=program.sh
 source "$here/program.sh"
-desktop_start || exit 1
-trap 'program_stop; desktop_stop' EXIT
-program_endpoints || exit 1
-program_start_closed_stdout "$binary" KELVOSTATUS_TEST_REFRESH_INTERVAL=0.2
-
-fail() {
-    echo "FAIL: $*" >&2
+# shellcheck source=../lib/e2e.sh
+source "$here/../lib/e2e.sh"
+e2e_begin closed_stdout program_stop desktop_stop
+e2e_explain() {
     grep -v XDG_RUNTIME_DIR "$PROGRAM_CONFIG/program.err" >&2
     desktop_screenshot "$(desktop_artifacts)/hardening-closed-stdout-failure.png"
-    exit 1
 }
+desktop_start || exit 1
+program_endpoints || exit 1
+program_start_closed_stdout "$binary" KELVOSTATUS_TEST_REFRESH_INTERVAL=0.2
 alive() { kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended (standard output closed)"; }
 
 # The wrapper closes the pipe's reading end, then becomes the program.

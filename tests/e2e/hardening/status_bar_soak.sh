@@ -11,19 +11,18 @@ binary=$1
 source "$here/../lib/desktop.sh"
 # shellcheck source=program.sh
 source "$here/program.sh"
-desktop_start || exit 1
-trap 'program_stop; desktop_stop' EXIT
-program_endpoints || exit 1
-program_start "$binary" KELVOSTATUS_TEST_REFRESH_INTERVAL=0.2
-pid=$PROGRAM_PID
-
-fail() {
-    echo "FAIL: $*" >&2
+# shellcheck source=../lib/e2e.sh
+source "$here/../lib/e2e.sh"
+e2e_begin status_bar_soak program_stop desktop_stop
+e2e_explain() {
     grep -v XDG_RUNTIME_DIR "$PROGRAM_CONFIG/program.err" >&2
     tail -20 "$PROGRAM_LOG" >&2
     desktop_screenshot "$(desktop_artifacts)/hardening-soak-failure.png"
-    exit 1
 }
+desktop_start || exit 1
+program_endpoints || exit 1
+program_start "$binary" KELVOSTATUS_TEST_REFRESH_INTERVAL=0.2
+pid=$PROGRAM_PID
 # Presses the hot key once and expects the Nth line of the given mode.
 press() {
     xdotool key ctrl+alt+shift+p

@@ -29,6 +29,8 @@ DESKTOP_BUS_PID=""
 DESKTOP_PANEL=top
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
+# shellcheck source=e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 # Where screenshots go; a test run on another desktop than icewm (KELVO_DESKTOP) keeps its own
 # folder, so that the runs can go side by side.
@@ -59,11 +61,13 @@ desktop_start() {
         icewm | openbox | xfce) ;;
         *) echo "desktop: unknown window manager '$wm' (icewm, openbox, xfce)" >&2; return 1 ;;
     esac
+    e2e_desktop_wanted "$wm"
     DESKTOP_DIR=$(mktemp -d /tmp/kelvo-desktop.XXXXXX)
     DESKTOP_WM=$wm
     DESKTOP_SIZE=$size
     export DESKTOP_WM
-    trap desktop_stop EXIT
+    # A trap of the script's own (which ends this session too) stays.
+    [ -n "$(trap -p EXIT)" ] || trap desktop_stop EXIT
 
     local fifo=$DESKTOP_DIR/displayfd
     mkfifo "$fifo"

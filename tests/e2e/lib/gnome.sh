@@ -25,10 +25,14 @@ GNOME_PIDS=()
 GNOME_BUS_PID=""
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
+# shellcheck source=e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 gnome_start() {
+    e2e_desktop_wanted gnome
     GNOME_DIR=$(mktemp -d /tmp/kelvo-gnome.XXXXXX)
-    trap gnome_stop EXIT
+    # A trap of the script's own (which ends this session too) stays.
+    [ -n "$(trap -p EXIT)" ] || trap gnome_stop EXIT
     export XDG_RUNTIME_DIR=$GNOME_DIR/runtime HOME=$GNOME_DIR/home
     export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
     export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME

@@ -89,21 +89,6 @@ expect_one_switch() {
     [ "$after" -eq $((before + 1)) ] || fail "$what: $((after - before)) mode switches, expected 1"
 }
 
-# expect_no_plugin_refusal: with DISPLAY unset and Qt's Wayland plugins hidden (a private mount
-# namespace; needs root), the start on this session's Wayland display ends with one line and 1.
-expect_no_plugin_refusal() {
-    local platforms hidden err rc
-    platforms=$(dirname "$(find /usr/lib -path '*qt6/plugins/platforms/libqxcb.so' | head -n 1)")
-    hidden=$APP_DIR/platforms
-    mkdir -p "$hidden"
-    cp "$platforms/libqxcb.so" "$hidden/"
-    err=$(timeout 30 unshare --mount -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh \
-        "$hidden" "$platforms" env -u DISPLAY -u QT_QPA_PLATFORM "$PROGRAM" 2>&1 >/dev/null)
-    rc=$?
-    local expected="kelvostatus: no X11 display (DISPLAY unset) and Qt's Wayland plugin is not installed; install qt6-wayland or start Xwayland"
-    [ "$rc" -eq 1 ] && [ "$err" = "$expected" ] || fail "Wayland only without the plugin: exit $rc, stderr: $err"
-}
-
 # count_tray_items: the items registered with the session's StatusNotifierWatcher.
 count_tray_items() {
     dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \

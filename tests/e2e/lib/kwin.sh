@@ -17,6 +17,8 @@ KWIN_PID=""
 KWIN_BUS_PID=""
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
+# shellcheck source=e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 kwin_start() {
     local panel=0 outputs=1
@@ -27,8 +29,10 @@ kwin_start() {
         esac
         shift
     done
+    e2e_desktop_wanted kwin
     KWIN_DIR=$(mktemp -d /tmp/kelvo-kwin.XXXXXX)
-    trap kwin_stop EXIT
+    # A trap of the script's own (which ends this session too) stays.
+    [ -n "$(trap -p EXIT)" ] || trap kwin_stop EXIT
     export XDG_RUNTIME_DIR=$KWIN_DIR/runtime HOME=$KWIN_DIR/home
     export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
     export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE

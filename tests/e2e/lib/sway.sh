@@ -16,6 +16,8 @@ SWAY_PIDS=()
 SWAY_BUS_PID=""
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
+# shellcheck source=e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 sway_start() {
     local bar=1 extra=""
@@ -26,9 +28,11 @@ sway_start() {
         esac
         shift
     done
+    e2e_desktop_wanted sway
     SWAY_DIR=$(mktemp -d /tmp/kelvo-sway.XXXXXX)
     chmod 755 "$SWAY_DIR"
-    trap sway_stop EXIT
+    # A trap of the script's own (which ends this session too) stays.
+    [ -n "$(trap -p EXIT)" ] || trap sway_stop EXIT
     export XDG_RUNTIME_DIR=$SWAY_DIR/runtime HOME=$SWAY_DIR/home
     export XDG_CONFIG_HOME=$SWAY_DIR/home/.config
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"

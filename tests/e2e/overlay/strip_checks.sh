@@ -3,6 +3,10 @@
 # the pointer tool in $work/pointer.out (commands through fd 6), the native window in
 # $work/native.out.
 
+# shellcheck source=../lib/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
+
+# Checks go on after a failure; the verdict counts them.
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else fail "$what"; fi; }
@@ -49,18 +53,14 @@ far() { ! near "$@"; }
 # The test's folder and background processes (add their PIDs to `pids`), all ended on exit
 # together with the compositor, whose stop function is given.
 strip_session() {
-    work=$(mktemp -d "/tmp/$1.XXXXXX")
+    e2e_begin "${1#kelvo-}" strip_session_end "$2"
     pids=()
-    strip_compositor_stop=$2
-    trap strip_session_end EXIT
 }
 strip_session_end() {
     exec 5>&- 6>&- 2>/dev/null
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-    "$strip_compositor_stop"
 }
 
 # Pointer input on a wlroots compositor's seat through wayvnc and the small RFB client.

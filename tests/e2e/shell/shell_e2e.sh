@@ -8,8 +8,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/desktop.sh"
 desktop_start
 export KELVO_ARTIFACTS=$(desktop_artifacts)
-export XDG_RUNTIME_DIR=$DESKTOP_DIR/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 status=0
 python3 "$here/shell_e2e.py" "$1" || status=$?
 # The EXIT trap tears the desktop down; its own failures must not change the verdict.

@@ -2,8 +2,7 @@
 # Under GNOME Shell (Wayland, Xwayland beside it) with a native Wayland window focused: a custom
 # shortcut that runs `kelvostatus --toggle`, set with gsettings as the README says and keys
 # pressed on the seat, switches modes once per press; the command from a shell does too; a
-# second start leaves one program and one tray item; without Qt's Wayland plugin and without
-# DISPLAY the start refuses in one line.
+# second start leaves one program and one tray item.
 # Usage: gnome_hotkey.sh PATH/TO/kelvostatus
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,5 +78,4 @@ expect_one_switch first "kelvostatus --toggle from a shell" "$PROGRAM" --toggle
 expect_second_start_hands_over first
 gnome_screenshot "$artifacts/gnome-hotkey-second-start.png"
 
-expect_no_plugin_refusal
 report_and_exit "GNOME hot key"

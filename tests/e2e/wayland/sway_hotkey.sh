@@ -4,8 +4,8 @@
 # compositor's seat, switches modes once per press; held through a binding that repeats, once
 # per hold; the command from a shell does too; a
 # second start leaves one program and one tray item; another user cannot drive the program;
-# with DISPLAY unset the program runs on Qt's Wayland platform, and without that plugin it
-# refuses in one line.
+# with DISPLAY unset the program runs on Qt's Wayland platform (shell/no_display.sh checks the
+# one line without that plugin).
 # Usage: sway_hotkey.sh PATH/TO/kelvostatus
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -133,5 +133,4 @@ sway_screenshot "$artifacts/sway-wayland-only.png"
 kill "$wayland_pid" 2>/dev/null
 wait "$wayland_pid" 2>/dev/null
 
-expect_no_plugin_refusal
 report_and_exit "sway hot key"

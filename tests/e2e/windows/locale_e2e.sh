@@ -11,25 +11,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 resources=$(cd "$(dirname "$program")" && pwd)/resources
 # shellcheck source=../lib/desktop.sh
 source "$here/../lib/desktop.sh"
+# shellcheck source=../lib/e2e.sh
+source "$here/../lib/e2e.sh"
 artifacts=$(desktop_artifacts)
-work=$(mktemp -d /tmp/kelvo-locale-e2e.XXXXXX)
+e2e_begin locale_e2e
 log=$work/kelvostatus.log
-pid=""
-
-finish() {
-    local status=$?
-    set +e
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    desktop_stop
-    rm -rf "$work"
-    exit "$status"
-}
-trap finish EXIT
-fail() {
-    echo "locale_e2e: $*" >&2
-    cat "$log" >&2 || true
-    exit 1
-}
+e2e_explain() { cat "$log" >&2; }
 # geometry WID: "x y width height" in root coordinates (device pixels).
 geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2}
@@ -72,12 +59,10 @@ for endpoint in svc k3s.quokka k3s.pi k3d.local; do
 done >"$work/config/KelvoStatus/kelvo.properties"
 
 desktop_start --size 2880x1800
-trap finish EXIT
-export XDG_RUNTIME_DIR=$DESKTOP_DIR/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 env -u LC_ALL -u LC_TIME LOCPATH="$work/locales" LANG=ar_EG.UTF-8 TZ=America/St_Johns QT_SCALE_FACTOR=2 \
     XDG_CONFIG_HOME="$work/config" KELVOSTATUS_DEBUG=1 "$program" -reverse >"$log" 2>&1 &
 pid=$!
+e2e_pids+=("$pid")
 
 # The splash: its picture is one of the 2x picture's frames, pixel for pixel.
 splash=$(find_window 1040 720) || fail "no 1040x720 splash"

@@ -11,25 +11,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/desktop.sh"
 # shellcheck source=window_queries.sh
 source "$here/window_queries.sh"
+# shellcheck source=../lib/e2e.sh
+source "$here/../lib/e2e.sh"
 artifacts=$(desktop_artifacts)
-work=$(mktemp -d /tmp/kelvo-program-e2e.XXXXXX)
+e2e_begin program_e2e
 log=$work/program.log
-pid=""
-
-finish() {
-    local status=$?
-    set +e
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    desktop_stop
-    rm -rf "$work"
-    exit "$status"
-}
-fail() {
-    echo "program_e2e: $*" >&2
-    desktop_screenshot "$artifacts/windows-program-failure.png" || true
+e2e_explain() {
+    desktop_screenshot "$artifacts/windows-program-failure.png"
     echo "--- program log" >&2
-    tail -n 40 "$log" >&2 || true
-    exit 1
+    tail -n 40 "$log" >&2
 }
 # until SECONDS COMMAND...: polls the command every 50 ms.
 until_true() {
@@ -78,9 +68,6 @@ tray_menu() {
 same_picture() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ]; }
 
 desktop_start --nested
-trap finish EXIT
-export XDG_RUNTIME_DIR=$DESKTOP_DIR/runtime
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 # Every endpoint on a loopback port nobody listens on.
 mkdir -p "$work/config/KelvoStatus"
 printf '%s\n' svc.host=127.0.0.1 svc.port=1 k3s.quokka.host=127.0.0.1 k3s.quokka.port=1 \
@@ -88,6 +75,7 @@ printf '%s\n' svc.host=127.0.0.1 svc.port=1 k3s.quokka.host=127.0.0.1 k3s.quokka
     >"$work/config/KelvoStatus/kelvo.properties"
 XDG_CONFIG_HOME=$work/config KELVOSTATUS_DEBUG=1 "$program" >"$log" 2>&1 &
 pid=$!
+e2e_pids+=("$pid")
 
 find_windows() {
     local w g
@@ -178,5 +166,4 @@ desktop_screenshot "$artifacts/windows-program-small-screen.png"
 
 kill "$pid"
 wait "$pid" || true
-pid=""
 echo "program_e2e: ok"

@@ -10,24 +10,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/desktop.sh"
 # shellcheck source=window_queries.sh
 source "$here/window_queries.sh"
+# shellcheck source=../lib/e2e.sh
+source "$here/../lib/e2e.sh"
 artifacts=$(desktop_artifacts)
-work=$(mktemp -d /tmp/kelvo-windows-e2e.XXXXXX)
+e2e_begin windows_e2e
 out=$work/probe.out
-probe_pid=""
-
-finish() {
-    local status=$?
-    set +e
-    [ -n "$probe_pid" ] && kill "$probe_pid" 2>/dev/null && wait "$probe_pid" 2>/dev/null
-    desktop_stop
-    rm -rf "$work"
-    exit "$status"
-}
-fail() {
-    echo "windows_e2e: $*" >&2
+e2e_explain() {
     echo "--- probe output" >&2
-    cat "$out" "$work/probe.err" >&2 || true
-    exit 1
+    cat "$out" "$work/probe.err" >&2
 }
 # wait_for REGEX [SECONDS]: until a line of the probe's output matches.
 wait_for() {
@@ -45,9 +35,9 @@ wait_mapped() {
 }
 
 desktop_start
-trap finish EXIT
 "$probe" >"$out" 2>"$work/probe.err" &
 probe_pid=$!
+e2e_pids+=("$probe_pid")
 
 wait_for '^window [0-9]+$'
 wait_for '^splash [0-9]+$'
@@ -161,6 +151,5 @@ wait_for '^onQuit$' 5
 for i in $(seq 1 100); do kill -0 "$probe_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$probe_pid" 2>/dev/null && fail "the probe did not quit"
 wait "$probe_pid" || fail "the probe exited with $?"
-probe_pid=""
 grep -Eq '^onToggleAppWindow$' "$out" && fail "a callback nobody asked for"
 echo "windows_e2e: ok"
