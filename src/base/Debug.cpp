@@ -1,6 +1,7 @@
 #include "base/Debug.h"
 
 #include "base/Format.h"
+#include "base/LogWriter.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -42,15 +43,39 @@ std::string formatLine(std::time_t when, std::string_view message)
     return line;
 }
 
+namespace {
+
+// Lines waiting for a reader that does not read, beyond which they are dropped and counted.
+constexpr std::size_t waitingLines = 4096;
+
+LogWriter& standardOutput()
+{
+    // Never destroyed: threads may still log while the process exits. What is waiting at
+    // exit is written then, for a reader that takes it within a second.
+    static LogWriter* const writer = [] {
+        auto* made = new LogWriter(STDOUT_FILENO, waitingLines, [](std::size_t count) {
+            return formatLine(std::time(nullptr), std::to_string(count) +
+                                                      " log lines dropped while standard output took none");
+        });
+        std::atexit([] { standardOutput().flush(std::chrono::seconds(1)); });
+        return made;
+    }();
+    return *writer;
+}
+
+} // namespace
+
 void write(std::time_t when, std::string_view message)
 {
     // A closed pipe on standard output must not end the program.
     static const bool sigpipeIgnored = (std::signal(SIGPIPE, SIG_IGN), true);
     (void)sigpipeIgnored;
-    const std::string line = formatLine(when, message);
-    if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
-        // Nowhere to report it.
-    }
+    standardOutput().write(formatLine(when, message));
+}
+
+void flush()
+{
+    standardOutput().flush(std::chrono::seconds(1));
 }
 
 } // namespace kelvo::Debug

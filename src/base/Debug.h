@@ -18,8 +18,11 @@ bool isEnabled();
 bool enabledByValue(const char* value);
 // "[KelvoStatus] " + ISO 8601 UTC timestamp + " " + message + "\n".
 std::string formatLine(std::time_t when, std::string_view message);
-// Writes one line with a single write(2) on fd 1; errors are dropped, SIGPIPE is ignored.
+// Queues one line for fd 1, written on a thread of its own: never blocks on a reader that does
+// not read. Errors are dropped, SIGPIPE is ignored.
 void write(std::time_t when, std::string_view message);
+// Waits up to a second for the lines queued to be written.
+void flush();
 
 template <typename Message>
 void log(Message&& message)

@@ -30,8 +30,10 @@ public:
     using Callback = std::function<void(int family, std::vector<ResolvedAddress> addresses, int eaiError)>;
     virtual ~Resolver() = default;
     // Calls back once with AF_UNSPEC, or once for each of AF_INET6 and AF_INET in the order
-    // the answers come in.
-    virtual void resolve(const std::string& host, std::uint16_t port, Callback callback) = 0;
+    // the answers come in. Once the requester has gone, no lookup is started for it and it
+    // is not called back.
+    virtual void resolve(const std::string& host, std::uint16_t port, std::weak_ptr<const void> requester,
+                         Callback callback) = 0;
     // getaddrinfo on resolver threads, one lookup per family.
     static std::shared_ptr<Resolver> system();
 };

@@ -17,7 +17,8 @@ std::shared_ptr<Resolver> Resolver::system()
     return resolver;
 }
 
-void SystemResolver::resolve(const std::string& host, std::uint16_t port, Callback callback)
+void SystemResolver::resolve(const std::string& host, std::uint16_t port, std::weak_ptr<const void> requester,
+                             Callback callback)
 {
     // A NUL byte would cut the name short on its way into getaddrinfo, and control
     // characters make no host name: refused here, without any lookup.
@@ -28,55 +29,80 @@ void SystemResolver::resolve(const std::string& host, std::uint16_t port, Callba
         return;
     }
     // An address literal needs no lookup: getaddrinfo only parses it, without any I/O.
-    if (lookUp(host, port, AF_UNSPEC, AI_NUMERICHOST, callback) != EAI_NONAME)
+    if (const LookupAnswer literal = lookUp(host, AF_UNSPEC, AI_NUMERICHOST); literal.status != EAI_NONAME) {
+        deliver(literal, port, AF_UNSPEC, callback);
         return;
+    }
     // Names answered on this machine take one lookup of both families, on threads that
     // never wait for a name server; the file is read there too, off the caller's thread.
-    m_localLookups.run([this, host, port, callback = std::move(callback)] {
-        const std::string name = hosts::relativeName(host);
-        if (hosts::isLocalhost(name) || hosts::lists(name)) {
-            lookUp(name, port, AF_UNSPEC, 0, callback);
-            return;
-        }
-        // AAAA lookups have threads of their own: a name server that never answers them
-        // holds up no A lookup behind them.
-        m_ipv6Lookups.run([host, port, callback] { lookUp(host, port, AF_INET6, 0, callback); });
-        m_lookups.run([host, port, callback] { lookUp(host, port, AF_INET, 0, callback); });
-    });
+    const std::string name = hosts::relativeName(host);
+    const bool queued = m_localLookups.run(
+        name, requester,
+        [name] {
+            if (hosts::isLocalhost(name) || hosts::lists(name))
+                return lookUp(name, AF_UNSPEC, 0);
+            return LookupAnswer{0, {}, false};
+        },
+        [this, host, port, requester, callback](const LookupAnswer& answer) {
+            if (answer.lookedUp) {
+                deliver(answer, port, AF_UNSPEC, callback);
+                return;
+            }
+            resolveFamily(host, port, AF_INET6, requester, callback);
+            resolveFamily(host, port, AF_INET, requester, callback);
+        });
+    if (!queued)
+        callback(AF_UNSPEC, {}, EAI_AGAIN);
 }
 
-int SystemResolver::lookUp(const std::string& host, std::uint16_t port, int family, int flags,
-                           const Callback& callback)
+// One lookup per name and family in flight, whoever asks: a name server that never answers
+// holds one thread per name, and lookups of other names never wait behind it.
+void SystemResolver::resolveFamily(const std::string& host, std::uint16_t port, int family,
+                                   const std::weak_ptr<const void>& requester, const Callback& callback)
+{
+    const std::string key = (family == AF_INET6 ? "6 " : "4 ") + host;
+    const bool queued = m_lookups.run(
+        key, requester, [host, family] { return lookUp(host, family, 0); },
+        [port, family, callback](const LookupAnswer& answer) { deliver(answer, port, family, callback); });
+    if (!queued)
+        callback(family, {}, EAI_AGAIN);
+}
+
+LookupAnswer SystemResolver::lookUp(const std::string& host, int family, int flags)
 {
     addrinfo hints{};
     hints.ai_family = family;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = flags;
     addrinfo* list = nullptr;
-    // No service: the port goes straight into each address.
-    const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-    std::vector<ResolvedAddress> addresses;
-    if (status == 0) {
-        for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
-            if (entry->ai_addrlen > sizeof(sockaddr_storage))
-                continue;
-            ResolvedAddress address;
-            std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
-            address.length = entry->ai_addrlen;
-            if (entry->ai_family == AF_INET6)
-                reinterpret_cast<sockaddr_in6&>(address.storage).sin6_port = htons(port);
-            else if (entry->ai_family == AF_INET)
-                reinterpret_cast<sockaddr_in&>(address.storage).sin_port = htons(port);
-            else
-                continue;
-            addresses.push_back(address);
-        }
-        ::freeaddrinfo(list);
-    } else if (status == EAI_NONAME && (flags & AI_NUMERICHOST)) {
-        return status;
+    // No service: the port goes into each address as it is delivered.
+    LookupAnswer answer;
+    answer.status = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+    if (answer.status != 0)
+        return answer;
+    for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
+        if (entry->ai_addrlen > sizeof(sockaddr_storage) ||
+            (entry->ai_family != AF_INET6 && entry->ai_family != AF_INET))
+            continue;
+        ResolvedAddress address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = entry->ai_addrlen;
+        answer.addresses.push_back(address);
     }
-    callback(family, std::move(addresses), status);
-    return status;
+    ::freeaddrinfo(list);
+    return answer;
+}
+
+void SystemResolver::deliver(const LookupAnswer& answer, std::uint16_t port, int family, const Callback& callback)
+{
+    std::vector<ResolvedAddress> addresses = answer.addresses;
+    for (ResolvedAddress& address : addresses) {
+        if (address.family() == AF_INET6)
+            reinterpret_cast<sockaddr_in6&>(address.storage).sin6_port = htons(port);
+        else
+            reinterpret_cast<sockaddr_in&>(address.storage).sin_port = htons(port);
+    }
+    callback(family, std::move(addresses), answer.status);
 }
 
 } // namespace kelvo

@@ -147,7 +147,7 @@ void TcpConnection::start(SerialQueue& queue)
         m_impl->post(State::preparing, std::nullopt);
     }
     // Outside the lock: a resolver may answer before resolve() returns.
-    m_impl->resolver->resolve(m_impl->host, m_impl->port,
+    m_impl->resolver->resolve(m_impl->host, m_impl->port, weak_from_this(),
                               [weak = weak_from_this()](int family, std::vector<ResolvedAddress> found, int eaiError) {
                                   if (auto self = weak.lock())
                                       self->m_impl->resolved(family, std::move(found), eaiError);

@@ -3,6 +3,7 @@
 #include "platform/dbus/InstanceService.h"
 #include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/QtMainQueue.h"
+#include "platform/qt/TerminationSignals.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommandLine.h"
 #include "shell/DisplayEnvironment.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(kelvo::programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     kelvo::QtMainQueue mainQueue;
+    const kelvo::TerminationSignals terminationSignals;
 
     // Before any window: a second start in this session only hands over to the first.
     kelvo::dbus::InstanceService instance;

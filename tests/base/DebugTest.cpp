@@ -46,6 +46,7 @@ template <typename Fn> std::string captureStdout(Fn fn)
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
     fn();
+    Debug::flush();
     dup2(saved, STDOUT_FILENO);
     close(saved);
     std::string text;
@@ -71,6 +72,7 @@ TEST(Debug, ClosedStandardOutputDoesNotEndTheProgram)
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
     Debug::write(1714566896, "into a closed pipe");
+    Debug::flush();
     dup2(saved, STDOUT_FILENO);
     close(saved);
     SUCCEED();
@@ -98,6 +100,7 @@ TEST(DebugDeathTest, MessageIsBuiltOnlyWhileEnabledAndTheDecisionIsMadeOnce)
             dlog([&] { return "first " + std::to_string(++built); });
             setenv("KELVOSTATUS_DEBUG", "0", 1);
             dlog([&] { return "second " + std::to_string(++built); });
+            Debug::flush();
             std::_Exit(built);
         },
         testing::ExitedWithCode(2),

@@ -28,7 +28,7 @@ class RecordingResolver final : public Resolver
 public:
     explicit RecordingResolver(std::optional<ResolvedAddress> answer) : m_answer(answer) {}
 
-    void resolve(const std::string& host, std::uint16_t port, Callback callback) override
+    void resolve(const std::string& host, std::uint16_t port, std::weak_ptr<const void>, Callback callback) override
     {
         {
             std::lock_guard lock(m_mutex);

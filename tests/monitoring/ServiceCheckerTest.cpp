@@ -1,3 +1,4 @@
+#include "base/Debug.h"
 #include "monitoring/ServiceChecker.h"
 
 #include "support/ClosedPort.h"
@@ -194,7 +195,9 @@ TEST(ServiceCheckerDeathTest, LogsTheTimerAndEachRound)
                                                [&](const Notification&) { ++announced; });
             checker->start();
             checker->start(30);
-            std::_Exit(loop.runUntil([&] { return announced == 2; }) ? 0 : 1);
+            const bool done = loop.runUntil([&] { return announced == 2; });
+            kelvo::Debug::flush();
+            std::_Exit(done ? 0 : 1);
         },
         testing::ExitedWithCode(0),
         "ServiceChecker: starting timer, interval=15\\.0s\n"

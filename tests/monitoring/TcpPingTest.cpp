@@ -26,7 +26,7 @@ namespace {
 class SilentResolver final : public kelvo::Resolver
 {
 public:
-    void resolve(const std::string&, std::uint16_t, Callback) override {}
+    void resolve(const std::string&, std::uint16_t, std::weak_ptr<const void>, Callback) override {}
 };
 
 void expectOneCompletion(ProbeRun& run, bool reachable, const std::optional<std::string>& error)

@@ -23,7 +23,7 @@ namespace {
 class NoNames : public Resolver
 {
 public:
-    void resolve(const std::string&, std::uint16_t, Callback callback) override { callback(AF_UNSPEC, {}, EAI_NONAME); }
+    void resolve(const std::string&, std::uint16_t, std::weak_ptr<const void>, Callback callback) override { callback(AF_UNSPEC, {}, EAI_NONAME); }
 };
 
 std::shared_ptr<ServiceChecker> idleChecker()

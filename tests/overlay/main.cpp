@@ -1,5 +1,7 @@
 #include "OverlayTestSupport.h"
 
+#include "base/Debug.h"
+
 #include "platform/MainQueue.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@ namespace kelvo::test {
 
 LogCapture::LogCapture()
 {
+    kelvo::Debug::flush();
     std::fflush(stdout);
     m_file = std::tmpfile();
     m_saved = dup(1);
@@ -23,6 +26,7 @@ LogCapture::LogCapture()
 LogCapture::~LogCapture()
 {
     if (m_saved >= 0) {
+        kelvo::Debug::flush();
         dup2(m_saved, 1);
         close(m_saved);
     }
@@ -32,6 +36,7 @@ LogCapture::~LogCapture()
 
 std::vector<std::string> LogCapture::messages()
 {
+    kelvo::Debug::flush();
     std::string text;
     std::rewind(m_file);
     char buffer[4096];

@@ -214,7 +214,7 @@ public:
 
     FamilyResolver(Answer first, Answer second, Then then) : m_first(first), m_second(second), m_then(then) {}
 
-    void resolve(const std::string&, std::uint16_t, Callback callback) override
+    void resolve(const std::string&, std::uint16_t, std::weak_ptr<const void>, Callback callback) override
     {
         answer(callback, m_first);
         if (m_then == Then::atOnce)
@@ -425,12 +425,13 @@ TEST(TcpConnection, SystemResolverFindsLocalhost)
 TEST(TcpConnection, SystemResolverRefusesNamesWithControlCharacters)
 {
     using namespace std::string_literals;
+    const auto requester = std::make_shared<int>(0);
     for (const std::string& host : {""s, "localhost\0.example"s, "local\nhost"s, "local\x7fhost"s}) {
         std::mutex mutex;
         std::condition_variable answered;
         std::optional<int> error;
         std::size_t addresses = 0;
-        kelvo::Resolver::system()->resolve(host, 80, [&](int, std::vector<kelvo::ResolvedAddress> found, int eai) {
+        kelvo::Resolver::system()->resolve(host, 80, requester, [&](int, std::vector<kelvo::ResolvedAddress> found, int eai) {
             std::lock_guard lock(mutex);
             addresses = found.size();
             error = eai;
@@ -450,7 +451,7 @@ TEST(TcpConnection, OutlivedQueueReleasesItsConnections)
     class HeldResolver final : public kelvo::Resolver
     {
     public:
-        void resolve(const std::string&, std::uint16_t, Callback callback) override { held = std::move(callback); }
+        void resolve(const std::string&, std::uint16_t, std::weak_ptr<const void>, Callback callback) override { held = std::move(callback); }
         Callback held;
     };
     kelvo::test::HangingListener hanging;

@@ -46,7 +46,7 @@ FakeResolver::FakeResolver(std::vector<ResolvedAddress> addresses, int eaiError)
 {
 }
 
-void FakeResolver::resolve(const std::string&, std::uint16_t, Callback callback)
+void FakeResolver::resolve(const std::string&, std::uint16_t, std::weak_ptr<const void>, Callback callback)
 {
     ++m_lookups;
     callback(AF_UNSPEC, m_addresses, m_eaiError);

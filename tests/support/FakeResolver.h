@@ -27,7 +27,7 @@ public:
     static std::shared_ptr<FakeResolver> answering(std::vector<std::pair<std::string, std::uint16_t>> addresses);
     static std::shared_ptr<FakeResolver> failing(int eaiError);
 
-    void resolve(const std::string& host, std::uint16_t port, Callback callback) override;
+    void resolve(const std::string& host, std::uint16_t port, std::weak_ptr<const void>, Callback callback) override;
     void setAfterAnswer(std::function<void()> afterAnswer);
     int lookups() const { return m_lookups.load(); }
 

@@ -120,6 +120,22 @@ program_rss_kib() { awk '/^VmRSS/{print $2}' "/proc/$1/status" 2>/dev/null; }
 # utime + stime in clock ticks; the command name may hold blanks, so count from its closing parenthesis.
 program_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 
+# Waits up to 30 s for the program to end by itself. Then PROGRAM_STATUS is its exit status
+# and PROGRAM_ERR its standard error (without Qt's runtime-folder warning); returns 1 with a
+# FAIL line naming CASE when it still runs.
+program_ended() {
+    local case=$1 pid=$PROGRAM_PID deadline=$((SECONDS + 30))
+    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "FAIL ($case): the program still runs after 30 s" >&2
+        return 1
+    fi
+    PROGRAM_STATUS=0
+    wait "$pid" || PROGRAM_STATUS=$?
+    PROGRAM_PID=""
+    PROGRAM_ERR=$(grep -v "XDG_RUNTIME_DIR" "$PROGRAM_CONFIG/program.err" || true)
+}
+
 program_stop() {
     if [ -n "$PROGRAM_PID" ]; then
         kill "$PROGRAM_PID" 2>/dev/null || true

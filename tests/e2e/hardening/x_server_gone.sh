@@ -28,17 +28,8 @@ gone() {
     fi
     kill -"$signal" "${DESKTOP_PIDS[0]}"
 
-    local pid=$PROGRAM_PID deadline=$((SECONDS + 30))
-    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "FAIL ($mode, $signal): the program still runs 30 s after its X server ended" >&2
-        return 1
-    fi
-    local status=0
-    wait "$pid" || status=$?
-    PROGRAM_PID=""
-    local err
-    err=$(grep -v "XDG_RUNTIME_DIR" "$PROGRAM_CONFIG/program.err")
+    program_ended "$mode, $signal" || return 1
+    local status=$PROGRAM_STATUS err=$PROGRAM_ERR
     if [ "$status" -gt 1 ] || grep -qiE "terminate called|segmentation|abort|sanitizer|core dumped" <<<"$err"; then
         echo "FAIL ($mode, $signal): exit status $status, standard error:" >&2
         printf '%s\n' "$err" >&2

@@ -1,3 +1,4 @@
+#include "base/Debug.h"
 // Runs with the log on (LoggedMain.cpp).
 
 #include "monitoring/ProbeRun.h"
@@ -29,6 +30,7 @@ class StdoutCapture
 public:
     StdoutCapture() : m_file(std::tmpfile()), m_saved(::dup(1))
     {
+        kelvo::Debug::flush();
         std::fflush(stdout);
         ::dup2(::fileno(m_file), 1);
     }
@@ -63,6 +65,7 @@ private:
     {
         if (m_saved < 0)
             return;
+        kelvo::Debug::flush();
         ::dup2(m_saved, 1);
         ::close(m_saved);
         m_saved = -1;

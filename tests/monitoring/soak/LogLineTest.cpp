@@ -127,6 +127,7 @@ TEST(LogLine, AClosedStandardOutputDoesNotStopTheRounds)
     for (int i = 0; i < 3; ++i)
         run.center.post(ServiceChecker::forceRefreshNotification);
     const bool announced = run.loop.runUntil([&] { return run.announcements == 3; });
+    kelvo::Debug::flush();
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
 

@@ -9,6 +9,7 @@
 //   const auto figures = soak.run({.timerRounds = 1000, .burst = 500});
 //   figures.orderFaults, figures.begins == figures.announcements, figures.fdsAfter ...
 
+#include "base/Debug.h"
 #include "monitoring/ServiceChecker.h"
 #include "support/ClosedPort.h"
 #include "support/HangingListener.h"
@@ -87,6 +88,7 @@ public:
     {
         if (m_saved < 0)
             return;
+        kelvo::Debug::flush();
         std::fflush(stdout);
         ::dup2(m_saved, STDOUT_FILENO);
         ::close(m_saved);
