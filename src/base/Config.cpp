@@ -1,5 +1,6 @@
 #include "base/Config.h"
 
+#include "base/Debug.h"
 #include "platform/Paths.h"
 
 #include <fcntl.h>
@@ -306,9 +307,14 @@ std::int64_t Config::localPort() const
     return integer(localPortKey, 6443);
 }
 
+bool Config::flag(const std::string& key) const
+{
+    return Debug::enabledByValue(string(key, "").c_str());
+}
+
 bool Config::lampSymbols() const
 {
-    return string(lampSymbolsKey, "false") == "true";
+    return flag(lampSymbolsKey);
 }
 
 } // namespace kelvo

@@ -60,7 +60,11 @@ public:
     std::string localHost() const;
     std::int64_t localPort() const;
 
-    // "lamps.symbols": marks inside the lamps whatever the desktop's contrast; on for "true".
+    // Opt-in features, off unless the key says "true" (or yes or 1, in any letter case).
+    static constexpr const char* notifyKey = "notify";
+    static constexpr const char* trayTintKey = "tray.tint";
+    bool flag(const std::string& key) const;
+    // "lamps.symbols": marks inside the lamps whatever the desktop's contrast.
     static constexpr const char* lampSymbolsKey = "lamps.symbols";
     bool lampSymbols() const;
 

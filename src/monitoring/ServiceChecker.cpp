@@ -120,6 +120,8 @@ void ServiceChecker::refreshAll()
     auto group = DispatchGroup::create();
     {
         std::lock_guard lock(m_resultsMutex);
+        ++m_rounds.running;
+        m_rounds.lastStart = Clock::now();
         m_results.svc.error.reset();
         m_results.raspberry.error.reset();
         m_results.pi.error.reset();
@@ -169,6 +171,10 @@ void ServiceChecker::refreshAll()
         dlog([] {
             return std::string("ServiceChecker: refresh round complete \u2192 posting statusDidChangeNotification");
         });
+        {
+            std::lock_guard lock(self->m_resultsMutex);
+            --self->m_rounds.running;
+        }
         self->m_env.center->post(statusDidChangeNotification, self.get());
     });
 }
@@ -182,6 +188,12 @@ StatusSnapshot ServiceChecker::snapshot() const
 {
     std::lock_guard lock(m_resultsMutex);
     return m_results;
+}
+
+RefreshAfterChange::Rounds ServiceChecker::rounds() const
+{
+    std::lock_guard lock(m_resultsMutex);
+    return m_rounds;
 }
 
 bool ServiceChecker::svcReachable() const

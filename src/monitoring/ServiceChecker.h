@@ -4,6 +4,7 @@
 // end of every round on the main queue.
 
 #include "base/Config.h"
+#include "monitoring/RefreshAfterChange.h"
 #include "monitoring/TcpPing.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -68,6 +69,9 @@ public:
     std::int64_t localLatency() const;
     std::optional<std::string> localError() const;
     StatusSnapshot snapshot() const;
+    // Rounds under way and when the latest began: lets a caller ask for a fresh round
+    // without doubling one that is already fresh.
+    RefreshAfterChange::Rounds rounds() const;
 
     const Config& config() const { return *m_env.config; }
     // Where the checker posts the end of its rounds: the centre its views observe.
@@ -88,6 +92,7 @@ private:
     std::shared_ptr<TimerSource> m_timer;
     mutable std::mutex m_resultsMutex;
     StatusSnapshot m_results;
+    RefreshAfterChange::Rounds m_rounds;
     NotificationCenter::Observation m_forceRefreshObservation;
 };
 

@@ -61,6 +61,12 @@ const char* overallWord(Light light)
 
 } // namespace
 
+Lamps lampsOf(const StatusSnapshot& results)
+{
+    return {endpointLight(results.svc.reachable), clusterLight(results.raspberry.reachable, results.pi.reachable),
+            endpointLight(results.local.reachable)};
+}
+
 const char* reachabilityMark(bool reachable)
 {
     return reachable ? "\u2713" : "\u2717";

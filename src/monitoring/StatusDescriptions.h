@@ -10,6 +10,9 @@
 
 namespace kelvo {
 
+// The lamps that one set of results gives, by the lamp rule.
+Lamps lampsOf(const StatusSnapshot& results);
+
 // "✓" for a reachable endpoint, "✗" for an unreachable one: the mark every status text uses.
 const char* reachabilityMark(bool reachable);
 

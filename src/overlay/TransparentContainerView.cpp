@@ -62,8 +62,12 @@ QColor TransparentContainerView::plateColor() const
 
 bool TransparentContainerView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_content && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    if (watched == m_content && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        // The plate's margins beyond the content's old and new rectangles are repainted too:
+        // without a compositor, unpainted columns of a grown plate stay black.
+        update();
         emit plateChanged();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

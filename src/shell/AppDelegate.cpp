@@ -4,11 +4,14 @@
 #include "base/Format.h"
 #include "base/Notifications.h"
 #include "monitoring/ServiceChecker.h"
+#include "monitoring/StatusDescriptions.h"
 #include "overlay/OverlayWindowController.h"
 #include "overlay/StatusView.h"
 #include "platform/DesktopPreferences.h"
 #include "platform/dbus/PortalPreferences.h"
+#include "platform/dbus/SleepWatch.h"
 #include "platform/dbus/StatusPublisher.h"
+#include "platform/qt/NetworkWatch.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
@@ -16,7 +19,9 @@
 #include "platform/x11/XkbKeyboard.h"
 #include "shell/CommandRoute.h"
 #include "shell/GrabRoute.h"
+#include "shell/LightAlerts.h"
 #include "shell/PortalRoute.h"
+#include "shell/RefreshOnChange.h"
 #include "shell/StripSurfaceFactory.h"
 #include "windows/AppStatusView.h"
 #include "windows/MainWindowController.h"
@@ -193,6 +198,14 @@ void AppDelegate::applicationDidFinishLaunching()
     itemActions.onQuit = [] { QCoreApplication::quit(); };
     m_statusItemController = std::make_unique<StatusItemController>(itemActions);
     log("Status bar item created");
+    if (m_serviceChecker->config().flag(Config::trayTintKey)) {
+        // Plain until the first round has a result to show.
+        m_trayTintObservation = NotificationCenter::defaultCenter().addObserver(
+            ServiceChecker::statusDidChangeNotification, m_serviceChecker.get(), [self](const Notification&) {
+                if (self)
+                    self->m_statusItemController->setTint(worstLight(lampsOf(self->m_serviceChecker->snapshot())));
+            });
+    }
 
     std::vector<std::unique_ptr<DesktopPreferenceSource>> preferenceSources;
     preferenceSources.push_back(std::make_unique<dbus::PortalPreferences>());
@@ -206,6 +219,7 @@ void AppDelegate::applicationDidFinishLaunching()
     openHotKeyRoutes();
 
     observeSystemChanges();
+    refreshAfterChanges();
 
     const double interval = checkerInterval();
     dlog([interval] { return "Starting ServiceChecker timer (interval: " + secondsText(interval) + "s)"; });
@@ -321,6 +335,37 @@ void AppDelegate::observeSystemChanges()
             self->m_hotKeyRoutes.retry();
             self->updateToggleShortcut();
         });
+}
+
+void AppDelegate::refreshAfterChanges()
+{
+    m_refreshOnChange = std::make_unique<RefreshOnChange>(m_serviceChecker);
+    if (m_serviceChecker->config().flag(Config::notifyKey))
+        m_lightAlerts = std::make_unique<LightAlerts>(m_serviceChecker, std::make_unique<dbus::DesktopNotifications>());
+    const QPointer<AppDelegate> self(this);
+    m_networkWatch = std::make_unique<NetworkWatch>([self] {
+        if (self)
+            self->networkChanged();
+    });
+    m_sleepWatch = std::make_unique<dbus::SleepWatch>([self] {
+        if (!self)
+            return;
+        self->m_refreshOnChange->resumed();
+        if (self->m_lightAlerts)
+            self->m_lightAlerts->networkChanged();
+    });
+    const QString backend = m_networkWatch->backend();
+    dlog([&backend] {
+        return backend.isEmpty() ? std::string("Network changes: no backend, not watched")
+                                 : "Network changes watched through the " + backend.toStdString() + " backend";
+    });
+}
+
+void AppDelegate::networkChanged()
+{
+    m_refreshOnChange->networkChanged();
+    if (m_lightAlerts)
+        m_lightAlerts->networkChanged();
 }
 
 void AppDelegate::observeScreen(QScreen* screen)

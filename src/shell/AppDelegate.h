@@ -21,16 +21,20 @@ class QScreen;
 
 namespace kelvo {
 
+class LightAlerts;
 class DesktopPreferenceWatch;
 struct DesktopPreferences;
 class MainWindowController;
+class NetworkWatch;
 class OverlayWindowController;
+class RefreshOnChange;
 class ServiceChecker;
 class SplashTipWindowController;
 class StatusItemController;
 
 namespace dbus {
 class InstanceService;
+class SleepWatch;
 class StatusPublisher;
 } // namespace dbus
 
@@ -76,6 +80,9 @@ private:
     void applyPreferences(const DesktopPreferences& preferences);
     void updateToggleShortcut();
     void observeSystemChanges();
+    // A fresh round after a network change or a resume, not up to 30 s of stale lights.
+    void refreshAfterChanges();
+    void networkChanged();
     void observeScreen(QScreen* screen);
     void screenParametersChanged();
     void serveStatus();
@@ -94,6 +101,11 @@ private:
     std::unique_ptr<x11::KeyboardWatch> m_keyboardWatch;
     std::unique_ptr<x11::DesktopWatch> m_desktopWatch;
     std::unique_ptr<x11::FullScreenWatch> m_fullScreenWatch;
+    std::unique_ptr<RefreshOnChange> m_refreshOnChange;
+    std::unique_ptr<LightAlerts> m_lightAlerts;
+    std::unique_ptr<NetworkWatch> m_networkWatch;
+    std::unique_ptr<dbus::SleepWatch> m_sleepWatch;
+    NotificationCenter::Observation m_trayTintObservation;
     NotificationCenter::Observation m_toggleModeObservation;
     std::unique_ptr<DesktopPreferenceWatch> m_preferenceWatch;
     NotificationCenter::Observation m_hotKeyRetryObservation;

@@ -1,7 +1,10 @@
 #pragma once
 
 // The program's few command-line options, read before anything needs a display: a plain start
-// runs the program, --toggle asks the running one to switch modes, --help lists the options.
+// runs the program, --toggle asks the running one to switch modes, --status and --watch print
+// its state, --help lists the options.
+
+#include "shell/StatusFormat.h"
 
 #include <string>
 #include <string_view>
@@ -12,11 +15,14 @@ namespace kelvo {
 class CommandLine
 {
 public:
-    enum class Action { run, toggle, help, error };
+    enum class Action { run, toggle, status, help, error };
 
     struct Parsed
     {
         Action action = Action::run;
+        // For status: how, and whether again after every update.
+        StatusFormat::Kind format = StatusFormat::Kind::text;
+        bool watch = false;
         // For error: the one line that names the fault.
         std::string message;
     };

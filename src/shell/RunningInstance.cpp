@@ -3,9 +3,11 @@
 #include "base/Debug.h"
 #include "platform/dbus/InstanceClient.h"
 #include "platform/dbus/InstanceService.h"
+#include "platform/dbus/StatusWatch.h"
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,6 +55,61 @@ int RunningInstance::toggle(int argc, char** argv)
         break;
     }
     return 1;
+}
+
+namespace {
+
+// False once standard output is gone (the bar that read it has quit).
+bool put(const std::string& output)
+{
+    return std::fputs(output.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+}
+
+} // namespace
+
+int RunningInstance::status(int argc, char** argv, StatusFormat::Kind kind, bool watch)
+{
+    // A closed pipe ends the watch through a failed write, not through the signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    const bool bar = kind == StatusFormat::Kind::waybar;
+    const auto stopped = [bar](const std::string& why) {
+        sayFault(why);
+        if (bar)
+            put(StatusFormat::waybarStopped());
+        return StatusFormat::notRunning;
+    };
+    const auto readable = [](const std::string& json) { return StatusFormat::parse(json); };
+
+    const InstanceClient::Result result = InstanceClient::snapshot();
+    switch (result.outcome) {
+    case InstanceClient::Outcome::done:
+        break;
+    case InstanceClient::Outcome::notRunning:
+        return stopped("KelvoStatus is not running in this session");
+    case InstanceClient::Outcome::noBus:
+        return stopped(noBusReason() + ", so no running KelvoStatus can be asked");
+    case InstanceClient::Outcome::failed:
+        return stopped("the running KelvoStatus did not tell its state (" + result.error + ")");
+    }
+    const std::optional<QJsonObject> state = readable(result.value);
+    if (!state)
+        return stopped("the running KelvoStatus told a state that cannot be read");
+    if (!put(StatusFormat::format(kind, *state)))
+        return 1;
+    if (!watch)
+        return StatusFormat::exitStatus(*state);
+
+    dbus::StatusWatch follow(
+        [kind, &readable](const QString& snapshot) {
+            // An update that cannot be read is skipped; the next one will do.
+            if (const auto next = readable(snapshot.toStdString()); next && !put(StatusFormat::format(kind, *next)))
+                QCoreApplication::exit(1);
+        },
+        [&stopped] { QCoreApplication::exit(stopped("KelvoStatus has ended")); });
+    if (!follow.start())
+        return stopped(noBusReason() + ", so no running KelvoStatus can be followed");
+    return app.exec();
 }
 
 std::optional<int> RunningInstance::claimOrHandOver(dbus::InstanceService& service)

@@ -54,6 +54,8 @@ int main(int argc, char** argv)
         return CommandLine::usageError;
     case CommandLine::Action::toggle:
         return kelvo::RunningInstance::toggle(argc, argv);
+    case CommandLine::Action::status:
+        return kelvo::RunningInstance::status(argc, argv, options.format, options.watch);
     case CommandLine::Action::run:
         break;
     }

@@ -1,6 +1,7 @@
 #include "windows/StatusItemController.h"
 
 #include "overlay/OverlayStyle.h"
+#include "overlay/TrafficLight.h"
 #include "windows/StatusItemMenu.h"
 
 #include <QCursor>
@@ -21,8 +22,9 @@ void call(const std::function<void()>& callback)
         callback();
 }
 
-// A light "K" inside a dark outline: it reads on light and dark panels alike.
-QPixmap letterPixmap(int size)
+// A light (or tinted) "K" inside a dark outline: it reads on light and dark panels alike.
+// The lamps' bright variants keep the tinted letter clear of the outline.
+QPixmap letterPixmap(int size, std::optional<Light> tint)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -41,7 +43,7 @@ QPixmap letterPixmap(int size)
     // The outline's inner half lies under the fill, so the letter keeps its weight.
     const qreal outline = std::max<qreal>(2.0, size / 8.0);
     painter.strokePath(path, QPen(QColor(0x1d, 0x1d, 0x1f), outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.fillPath(path, QColor(0xf5, 0xf5, 0xf7));
+    painter.fillPath(path, tint ? TrafficLight::tint(*tint, true) : QColor(0xf5, 0xf5, 0xf7));
     return pixmap;
 }
 
@@ -70,12 +72,21 @@ StatusItemController::StatusItemController(Actions actions)
 
 StatusItemController::~StatusItemController() = default;
 
-QIcon StatusItemController::icon()
+QIcon StatusItemController::icon(std::optional<Light> tint)
 {
     QIcon icon;
     for (int size : {16, 20, 22, 24, 32, 48, 64})
-        icon.addPixmap(letterPixmap(size));
+        icon.addPixmap(letterPixmap(size, tint));
     return icon;
+}
+
+void StatusItemController::setTint(std::optional<Light> light)
+{
+    if (light == m_tint)
+        return;
+    m_tint = light;
+    if (m_statusItem)
+        m_statusItem->setIcon(icon(m_tint));
 }
 
 void StatusItemController::createStatusItemIfNeeded()
@@ -84,7 +95,7 @@ void StatusItemController::createStatusItemIfNeeded()
         return;
     if (noTrayOnWayland())
         return;
-    m_statusItem = std::make_unique<QSystemTrayIcon>(icon());
+    m_statusItem = std::make_unique<QSystemTrayIcon>(icon(m_tint));
     m_statusItem->setToolTip(QStringLiteral("KelvoStatus"));
     // Trays that open the menu on their own (some open it on every click) get the full menu.
     m_statusItem->setContextMenu(m_menu.get());

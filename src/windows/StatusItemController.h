@@ -1,9 +1,12 @@
 #pragma once
 
+#include "monitoring/Lights.h"
+
 #include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 
@@ -40,8 +43,12 @@ public:
     // whose items call the matching callback themselves.
     void handleActivation(QSystemTrayIcon::ActivationReason reason);
 
-    // The "K" at the tray's usual icon sizes, each drawn at its own size.
-    static QIcon icon();
+    // The "K" in the colour of a light from now on (tray.tint), or plain with none.
+    void setTint(std::optional<Light> light);
+
+    // The "K" at the tray's usual icon sizes, each drawn at its own size; with a light, the
+    // letter carries that light's colour inside the same dark outline.
+    static QIcon icon(std::optional<Light> tint = std::nullopt);
 
 private:
     void createStatusItemIfNeeded();
@@ -52,6 +59,7 @@ private:
     Actions m_actions;
     bool m_stateStatusBarVisible = true;
     bool m_stateAppWindowVisible = false;
+    std::optional<Light> m_tint;
     std::unique_ptr<QMenu> m_menu;
 };
 

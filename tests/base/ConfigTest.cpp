@@ -217,5 +217,24 @@ TEST(Config, SharedReadsTheUserFileUnderXdgConfigHome)
     EXPECT_TRUE(fs::is_empty(home.path()));
 }
 
+TEST(Config, OptInFlagsAreOffUnlessTheValueSaysTrue)
+{
+    const struct
+    {
+        const char* text;
+        bool expected;
+    } cases[] = {
+        {"", false},          {"notify=true", true}, {"notify = TRUE ", true},
+        {"notify=yes", true}, {"notify=1", true},    {"notify=false", false},
+        {"notify=on", false}, {"notify=", false},    {"Notify=true", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const Config config = Config::load(std::nullopt, dir.write("kelvo.properties", c.text));
+        EXPECT_EQ(config.flag(Config::notifyKey), c.expected) << c.text;
+        EXPECT_FALSE(config.flag(Config::trayTintKey)) << c.text;
+    }
+}
+
 } // namespace
 } // namespace kelvo

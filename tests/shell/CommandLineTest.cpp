@@ -47,14 +47,66 @@ TEST(CommandLine, OptionsAndTheirFaults)
     }
 }
 
+TEST(CommandLine, StatusAndWatchWithTheirFormats)
+{
+    using Kind = StatusFormat::Kind;
+    const struct
+    {
+        std::vector<std::string_view> args;
+        Action action;
+        Kind format;
+        bool watch;
+        std::string message;
+    } cases[] = {
+        {{"--status"}, Action::status, Kind::text, false, ""},
+        {{"--status", "--json"}, Action::status, Kind::json, false, ""},
+        {{"--json", "--status"}, Action::status, Kind::json, false, ""},
+        {{"--status", "--waybar"}, Action::status, Kind::waybar, false, ""},
+        {{"--watch", "--waybar"}, Action::status, Kind::waybar, true, ""},
+        {{"--watch"}, Action::status, Kind::text, true, ""},
+        {{"--status", "--watch", "--json"}, Action::status, Kind::json, true, ""},
+        {{"--status", "--help"}, Action::help, Kind::text, false, ""},
+        {{"--json"},
+         Action::error,
+         Kind::text,
+         false,
+         "kelvostatus: --json goes with --status or --watch; see kelvostatus --help"},
+        {{"--waybar", "--toggle"},
+         Action::error,
+         Kind::text,
+         false,
+         "kelvostatus: --waybar goes with --status or --watch; see kelvostatus --help"},
+        {{"--status", "--json", "--waybar"},
+         Action::error,
+         Kind::text,
+         false,
+         "kelvostatus: choose one of --json and --waybar; see kelvostatus --help"},
+        {{"--toggle", "--status"},
+         Action::error,
+         Kind::text,
+         false,
+         "kelvostatus: --toggle does not go with --status or --watch; see kelvostatus --help"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine::Parsed parsed = CommandLine::parse(c.args);
+        const std::string shown = std::string(c.args.front()) + (c.args.size() > 1 ? " …" : "");
+        EXPECT_EQ(parsed.action, c.action) << shown;
+        EXPECT_EQ(parsed.message, c.message) << shown;
+        if (c.action == Action::status) {
+            EXPECT_EQ(parsed.format, c.format) << shown;
+            EXPECT_EQ(parsed.watch, c.watch) << shown;
+        }
+    }
+}
+
 TEST(CommandLine, ArgvSkipsTheProgramNameAndHelpListsEveryOption)
 {
     const char* argv[] = {"kelvostatus", "--toggle"};
     EXPECT_EQ(CommandLine::parse(2, argv).action, Action::toggle);
     EXPECT_EQ(CommandLine::parse(1, argv).action, Action::run);
     const std::string help = CommandLine::helpText();
-    EXPECT_NE(help.find("--toggle"), std::string::npos);
-    EXPECT_NE(help.find("--help"), std::string::npos);
+    for (const char* option : {"--toggle", "--status", "--watch", "--json", "--waybar", "--help"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(help.back(), '\n');
 }
 

@@ -1,5 +1,6 @@
 #include "windows/StatusItemController.h"
 
+#include "overlay/TrafficLight.h"
 #include "windows/StatusItemMenu.h"
 
 #include <QAction>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include <array>
@@ -123,29 +125,57 @@ TEST(StatusItemController, ShowAndHideWorkAsDataWithOrWithoutATray)
     EXPECT_TRUE(controller.isVisible());
 }
 
-// On a light and on a dark panel, a good part of the letter's solid pixels stand out from the
-// panel: a dark letter with a faint halo vanishes on a dark panel, a plain light one on a light
-// panel.
-TEST(StatusItemController, IconReadsOnLightAndDarkPanelsAtEachTraySize)
+double luminance(QColor c)
 {
-    const QIcon icon = StatusItemController::icon();
-    for (const QColor panel : {QColor(0xe6, 0xe6, 0xe6), QColor(0x1e, 0x1e, 0x1e)}) {
-        for (int size : {16, 22, 24, 32}) {
-            const QImage image = icon.pixmap(size).toImage();
-            ASSERT_EQ(image.size(), QSize(size, size));
-            int solid = 0;
-            int standingOut = 0;
-            for (int y = 0; y < size; ++y) {
-                for (int x = 0; x < size; ++x) {
-                    const QRgb pixel = image.pixel(x, y);
-                    if (qAlpha(pixel) < 255)
-                        continue;
-                    ++solid;
-                    standingOut += std::abs(qGray(pixel) - qGray(panel.rgb())) > 120;
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast ratio of two colours, 1 to 21; 3 is the usual floor for graphics.
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// On a light and on a dark panel, a good part of the letter's solid pixels stand out from the
+// panel, plain or tinted: a dark letter with a faint halo vanishes on a dark panel, a plain
+// light one on a light panel. A tinted letter carries its light's colour.
+TEST(StatusItemController, IconReadsOnLightAndDarkPanelsAtEachTraySizePlainOrTinted)
+{
+    const std::optional<Light> tints[] = {std::nullopt, Light::green, Light::yellow, Light::red};
+    for (const auto tint : tints) {
+        const QIcon icon = StatusItemController::icon(tint);
+        for (const QColor panel : {QColor(0xe6, 0xe6, 0xe6), QColor(0x1e, 0x1e, 0x1e)}) {
+            for (int size : {16, 22, 24, 32}) {
+                SCOPED_TRACE("tint " + std::to_string(tint ? int(*tint) : -1) + " size " + std::to_string(size) +
+                             " on " + panel.name().toStdString());
+                const QImage image = icon.pixmap(size).toImage();
+                ASSERT_EQ(image.size(), QSize(size, size));
+                int solid = 0;
+                int standingOut = 0;
+                int tinted = 0;
+                for (int y = 0; y < size; ++y) {
+                    for (int x = 0; x < size; ++x) {
+                        const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+                        if (pixel.alpha() < 255)
+                            continue;
+                        ++solid;
+                        standingOut += contrast(pixel, panel) >= 3.0;
+                        if (tint) {
+                            const QColor want = TrafficLight::tint(*tint, true);
+                            tinted += std::abs(pixel.red() - want.red()) + std::abs(pixel.green() - want.green()) +
+                                          std::abs(pixel.blue() - want.blue()) <
+                                      30;
+                        }
+                    }
+                }
+                EXPECT_GT(solid, size) << "a letter is there, not a blank or a blur";
+                EXPECT_GE(standingOut * 4, solid);
+                if (tint) {
+                    EXPECT_GE(tinted * 5, solid) << "the letter carries the light's colour";
                 }
             }
-            EXPECT_GT(solid, size) << "size " << size << ": a letter is there, not a blank or a blur";
-            EXPECT_GE(standingOut * 4, solid) << "size " << size << " on " << panel.name().toStdString();
         }
     }
 }

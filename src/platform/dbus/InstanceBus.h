@@ -10,5 +10,7 @@ inline constexpr const char* instanceObjectPath = "/org/kelvostatus/KelvoStatus"
 inline constexpr const char* instanceInterface = "org.kelvostatus.KelvoStatus";
 inline constexpr const char* toggleMethod = "Toggle";
 inline constexpr const char* showCurrentSurfaceMethod = "ShowCurrentSurface";
+// The program's state, for the GNOME Shell strip and for --status: Snapshot() and Changed(s).
+inline constexpr const char* statusInterface = "org.kelvostatus.KelvoStatus.Status";
 
 } // namespace kelvo::dbus

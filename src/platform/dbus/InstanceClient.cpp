@@ -4,8 +4,12 @@
 #include "platform/dbus/SessionBus.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
+
+#include <unistd.h>
 
 namespace kelvo::dbus {
 
@@ -18,32 +22,50 @@ constexpr int answerTimeoutMs = 10000;
 
 InstanceClient::Result InstanceClient::toggle()
 {
-    return call(toggleMethod);
+    return call(instanceInterface, toggleMethod);
 }
 
 InstanceClient::Result InstanceClient::showCurrentSurface()
 {
-    return call(showCurrentSurfaceMethod);
+    return call(instanceInterface, showCurrentSurfaceMethod);
 }
 
-InstanceClient::Result InstanceClient::call(const char* method)
+InstanceClient::Result InstanceClient::snapshot()
+{
+    QDBusConnection bus = sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return {Outcome::noBus, {}, {}};
+    // What another account's program says is not this user's state: a bus shared between
+    // users must not let one feed the other's bar.
+    const QDBusReply<uint> owner = bus.interface()->serviceUid(QLatin1String(instanceServiceName));
+    if (!owner.isValid())
+        return {Outcome::notRunning, {}, {}};
+    if (owner.value() != ::getuid())
+        return {Outcome::failed, "the KelvoStatus on this bus belongs to another user", {}};
+    return call(statusInterface, "Snapshot");
+}
+
+InstanceClient::Result InstanceClient::call(const char* interface, const char* method)
 {
     QDBusConnection bus = sessionBus();
     if (!bus.isConnected())
-        return {Outcome::noBus, {}};
+        return {Outcome::noBus, {}, {}};
     QDBusMessage request =
         QDBusMessage::createMethodCall(QLatin1String(instanceServiceName), QLatin1String(instanceObjectPath),
-                                       QLatin1String(instanceInterface), QLatin1String(method));
+                                       QLatin1String(interface), QLatin1String(method));
     // Nothing is bus-activated: only a program that already runs may answer.
     request.setAutoStartService(false);
     const QDBusMessage reply = bus.call(request, QDBus::Block, answerTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return {Outcome::done, {}};
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        const QVariantList arguments = reply.arguments();
+        const bool text = !arguments.isEmpty() && arguments.front().metaType() == QMetaType::fromType<QString>();
+        return {Outcome::done, {}, text ? arguments.front().toString().toStdString() : std::string()};
+    }
     const QDBusError error(reply);
     if (error.type() == QDBusError::ServiceUnknown ||
         error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return {Outcome::notRunning, {}};
-    return {Outcome::failed, (error.name() + QStringLiteral(": ") + error.message()).toStdString()};
+        return {Outcome::notRunning, {}, {}};
+    return {Outcome::failed, (error.name() + QStringLiteral(": ") + error.message()).toStdString(), {}};
 }
 
 } // namespace kelvo::dbus

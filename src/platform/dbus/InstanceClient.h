@@ -21,13 +21,17 @@ public:
         Outcome outcome;
         // For failed: what went wrong, as the bus put it.
         std::string error;
+        // For done: the answer's first string, where it has one.
+        std::string value;
     };
 
     static Result toggle();
     static Result showCurrentSurface();
+    // The running program's state as its JSON text, from a program of this same user only.
+    static Result snapshot();
 
 private:
-    static Result call(const char* method);
+    static Result call(const char* interface, const char* method);
 };
 
 } // namespace kelvo::dbus

@@ -12,6 +12,8 @@
 //
 // An adaptor of the program's object (InstanceService); callers are checked as Toggle's are.
 
+#include "platform/dbus/InstanceBus.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QString>
 
@@ -20,8 +22,6 @@
 class QDBusContext;
 
 namespace kelvo::dbus {
-
-inline constexpr const char* statusInterface = "org.kelvostatus.KelvoStatus.Status";
 
 class InstanceService;
 

@@ -115,6 +115,23 @@ shot="$artifacts/overlay-opaque-again.png"
 desktop_screenshot "$shot"
 check "compositor gone: no black band" [ "$(pixel 5 $band_y "$shot")" = "200,220,240" ]
 
+# A longer timestamp (a clock change from Z to +01:00) widens the plate: without a compositor it
+# is painted end to end at once, with no black columns at either end.
+read -r _ _ narrow _ < <(last plate)
+ask "stamp 2026-03-29 02:00:15 +01:00"
+ask report
+read -r px _ pw _ < <(last plate)
+check "a longer stamp widens the plate" [ "$pw" -gt "$narrow" ]
+plate_ends_painted() {
+    desktop_screenshot "$work/grown.png"
+    [ "$(pixel "$px" $((panel_bottom + 2)) "$work/grown.png")" = "$plate_colour" ] &&
+        [ "$(pixel $((px + pw - 1)) $((panel_bottom + 2)) "$work/grown.png")" = "$plate_colour" ]
+}
+painted=no
+for i in $(seq 1 40); do plate_ends_painted && { painted=yes; break; }; sleep 0.1; done
+check "the wider plate is painted end to end" [ "$painted" = yes ]
+cp "$work/grown.png" "$artifacts/overlay-plate-grown.png"
+
 # Hidden and forced back.
 ask hide
 check "hidden overlay is unmapped" [ "$(mapped_state)" = IsUnMapped ]

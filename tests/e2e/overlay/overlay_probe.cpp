@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -160,6 +161,8 @@ int main(int argc, char** argv)
             controller.showIfMenuBarVisible();
         else if (line == "force")
             controller.showOverlayNow();
+        else if (line.rfind("stamp ", 0) == 0) // a timestamp of another length, as after a clock change
+            strip->timestampLabel()->setText(QString::fromStdString(line.substr(6)));
         else if (line == "layer") {
             auto* layer = dynamic_cast<kelvo::LayerShellStrip*>(&controller.surface());
             if (!layer)

@@ -39,8 +39,9 @@ app_start first
 wait_count first "$TO_APP_WINDOW" 1 || fail "the program did not finish launching"
 GDK_BACKEND=wayland NO_AT_BRIDGE=1 /usr/bin/python3 "$NATIVE_WINDOW" --title native >"$work/native.log" 2>&1 &
 helper_pids+=($!)
-for _ in $(seq 1 200); do grep -q '^ready' "$work/native.log" && break; sleep 0.05; done
-grep -q '^ready' "$work/native.log" || fail "the native window did not come up"
+# GTK's first window takes a while on a loaded machine.
+for _ in $(seq 1 600); do grep -q '^ready' "$work/native.log" && break; sleep 0.05; done
+grep -q '^ready' "$work/native.log" || fail "the native window did not come up: $(cat "$work/native.log")"
 
 native_focused() {
     [ "$(gnome_eval 'const Meta = imports.gi.Meta; const w = global.display.focus_window;

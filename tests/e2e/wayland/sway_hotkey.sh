@@ -42,7 +42,8 @@ native_pid=$!
 app_start first
 first_pid=$APP_PID
 wait_count first "$TO_APP_WINDOW" 1 || fail "the program did not finish launching"
-for _ in $(seq 1 200); do grep -q '^ready' "$work/native.log" && break; sleep 0.05; done
+# GTK's first window takes a while on a loaded machine.
+for _ in $(seq 1 600); do grep -q '^ready' "$work/native.log" && break; sleep 0.05; done
 grep -q '^ready' "$work/native.log" || fail "the native window did not come up: $(cat "$work/native.log")"
 
 focus_native() {

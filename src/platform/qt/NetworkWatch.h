@@ -1,0 +1,33 @@
+#pragma once
+
+// Tells when the machine's network changed, through Qt's network information backends:
+// NetworkManager's where it runs (it reports the primary connection's kind too), else any
+// backend that reports reachability. Without a backend it stays silent.
+
+#include <QNetworkInformation>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace kelvo {
+
+class NetworkWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NetworkWatch(std::function<void()> onChange);
+    // The backend's name, empty when none loaded.
+    QString backend() const;
+
+private:
+    void update();
+
+    std::function<void()> m_onChange;
+    QNetworkInformation::Reachability m_reachability = QNetworkInformation::Reachability::Unknown;
+    QNetworkInformation::TransportMedium m_medium = QNetworkInformation::TransportMedium::Unknown;
+    bool m_behindPortal = false;
+};
+
+} // namespace kelvo
