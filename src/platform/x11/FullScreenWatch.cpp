@@ -150,6 +150,10 @@ void FullScreenWatch::check()
 bool FullScreenWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (isFollowedWindowDestroyed(eventType, message)) {
+        // Forgotten, so that a new window given the same id (openbox may go on naming the old
+        // one active) is followed afresh once it is named active.
+        m_followed = 0;
+        m_addedMask = false;
         check();
         return false;
     }

@@ -67,6 +67,23 @@ def desktop_switches(app, desk):
         expect_strip_at(desk, strip_top(), f"desktop {number}")
 
 
+def reused_window_ids(app, desk):
+    """Windows closed and opened one after another get the same X ids again (openbox then keeps
+    naming the closed one active): each new window's full screen still hides the strip, and its
+    closing brings the strip back."""
+    for title in ("first", "second", "third"):
+        process, wid = other_window(title)
+        desk.wait_mapped(desk.overlay, True, f"strip over '{title}' before full screen")
+        before = counts(app)
+        full_screen(wid, True)
+        expect(app, desk, before, HIDDEN, False, f"strip hidden over full-screen '{title}' ({wid})")
+        before = counts(app)
+        process.terminate()
+        process.wait()
+        e2e.wait_until(lambda: app.count(e2e.SPACE_CHANGE) > before[e2e.SPACE_CHANGE], f"a recompute after '{title}'")
+        desk.wait_mapped(desk.overlay, True, f"strip back after '{title}' closed")
+
+
 def panel_gone(app, desk):
     """Without its panel the work area is the whole screen: the strip moves up to the top edge."""
     wid = e2e.run("xdotool", "search", "--name", "^tint2$").split()[0]
@@ -123,6 +140,7 @@ def scenario(app):
     e2e.wait_until(lambda: app.count(e2e.SPACE_CHANGE) > before[e2e.SPACE_CHANGE] + 1, "a recompute after closing")
     desk.wait_mapped(desk.overlay, True, "strip back after the full-screen window closed")
     expect_strip_at(desk, strip_top(), "after the full-screen window closed")
+    reused_window_ids(app, desk)
     if os.environ.get("DESKTOP_WM") == "openbox":
         panel_gone(app, desk)
 
