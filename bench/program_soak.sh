@@ -3,6 +3,9 @@
 # SOAK_INTERVAL seconds (default 0.5, through the program's test hook) against ready, refused and
 # hanging loopback endpoints. Samples open descriptors and resident memory every 10 s; every
 # minute presses the hot key twice and checks that each press is followed by its mode line.
+# With SOAK_SILENT_NAMES=1 (needs root and ip) the program runs in a network namespace of its
+# own whose name server never answers: svc is named ready.test (answered at once by A, never
+# by AAAA) and pi silent.test (never answered); the rounds' lines for svc count its probes.
 #   bench/program_soak.sh [MINUTES] [BUILD_DIR]      (defaults: 10, build)
 # Bounds checked at the end: descriptors within ±2 and resident memory growing ≤ 1 MiB between
 # minute 1 and the last minute, resident ≤ 35 MiB, every hot-key press answered.
@@ -18,7 +21,17 @@ source "$root/tests/e2e/hardening/program.sh"
 
 desktop_start || exit 1
 trap 'program_stop; desktop_stop' EXIT
+if [ "${SOAK_SILENT_NAMES:-0}" = 1 ]; then
+    source "$root/tests/monitoring/accuracy/nameserver_namespace.sh"
+    trap 'program_stop; desktop_stop; cleanup' EXIT
+    start_nameserver ready.test=127.0.0.1
+    PROGRAM_EXEC="ip netns exec $ns"
+fi
 program_endpoints || exit 1
+if [ -n "${PROGRAM_EXEC:-}" ]; then
+    sed -i 's/^svc.host=.*/svc.host=ready.test/; s/^k3s.pi.host=.*/k3s.pi.host=silent.test/' \
+        "$PROGRAM_CONFIG/KelvoStatus/kelvo.properties"
+fi
 program_start "$binary" KELVOSTATUS_TEST_REFRESH_INTERVAL="$interval"
 program_wait "$PROGRAM_TO_APP_WINDOW" 1 || exit 1
 xdotool key ctrl+alt+shift+p
@@ -70,7 +83,7 @@ for ((t = 10; t <= minutes * 60; t += 10)); do
         [ "$to_window" = FAIL ] && presses_failed=$((presses_failed + 1))
         [ "$to_strip" = FAIL ] && presses_failed=$((presses_failed + 1))
     fi
-    samples+=("$t $fds $rss")
+    samples+=("$t $fds $rss $threads")
     printf '%-8s %6s %9s %8s %9s %s\n' "$t" "$fds" "$rss" "$threads" "$rounds" "$keys"
 done
 elapsed=$((SECONDS - start))
@@ -80,8 +93,9 @@ ticks1=$(program_ticks "$pid")
 # single samples jitter) and the resident memory at their ends.
 printf '%s\n' "${samples[@]}" | awk -v last=$((minutes * 60)) -v presses="$presses" -v failed="$presses_failed" \
     -v ticks=$((ticks1 - ticks0)) -v hz="$hz" -v elapsed="$elapsed" '
-    $1 <= 60 { if ($2 > fd1) fd1 = $2; if ($1 == 60) rss1 = $3 }
-    $1 > last - 60 { if ($2 > fdn) fdn = $2; if ($1 == last) rssn = $3 }
+    $1 <= 60 { if ($2 > fd1) fd1 = $2; if ($1 == 60) { rss1 = $3; th1 = $4 } }
+    $1 > last - 60 { if ($2 > fdn) fdn = $2; if ($1 == last) { rssn = $3; thn = $4 } }
+    { if ($4 > thmax) thmax = $4 }
     { if (min == "" || $2 < min) min = $2; if ($2 > max) max = $2; if ($3 > rssmax) rssmax = $3 }
     END {
         if (last <= 60) { print "run at least 2 minutes for a growth figure"; exit }
@@ -91,6 +105,13 @@ printf '%s\n' "${samples[@]}" | awk -v last=$((minutes * 60)) -v presses="$press
         printf "resident: minute 1 %.1f MiB, minute %d %.1f MiB, growth %+.0f KiB %s; peak %.1f MiB %s\n",
             rss1 / 1024, last / 60, rssn / 1024, drss, (drss <= 1024 ? "within 1 MiB" : "OVER"),
             rssmax / 1024, (rssmax <= 35 * 1024 ? "within 35 MiB" : "OVER 35 MiB")
+        printf "threads: minute 1 %d, minute %d %d, peak %d\n", th1, last / 60, thn, thmax
         printf "hot key: %d presses, %d unanswered %s\n", presses, failed, (failed == 0 ? "" : "FAIL")
         printf "program CPU over the run: %.2f %% of one core\n", 100 * ticks / hz / elapsed
     }'
+if [ -n "${PROGRAM_EXEC:-}" ]; then
+    ready=$(grep -c "READY ready.test:" "$PROGRAM_LOG")
+    attempts=$(grep -c "attempting ready.test:" "$PROGRAM_LOG")
+    asked=$(grep -c '^silent.test ' "$dir/asked")
+    echo "ready.test: $ready of $attempts probes ready; the name server was asked for silent.test $asked times"
+fi

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -208,23 +210,37 @@ Config::Properties Config::parseProperties(std::string_view text)
     return props;
 }
 
+namespace {
+
+// Optional single sign, then one ASCII digit or more.
+bool isIntegerText(std::string_view text)
+{
+    const size_t digitsStart = !text.empty() && (text.front() == '+' || text.front() == '-') ? 1 : 0;
+    return digitsStart < text.size() &&
+           std::all_of(text.begin() + digitsStart, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
 std::optional<std::int64_t> Config::parseInteger(std::string_view text)
 {
-    const bool negative = !text.empty() && text.front() == '-';
-    const size_t digitsStart = !text.empty() && (text.front() == '+' || negative) ? 1 : 0;
-    if (digitsStart == text.size())
+    if (!isIntegerText(text))
         return std::nullopt;
-    for (size_t i = digitsStart; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return std::nullopt;
-    }
     // from_chars takes the minus sign itself, so the most negative value parses too.
-    const char* first = text.data() + (negative ? 0 : digitsStart);
+    const char* first = text.data() + (text.front() == '+' ? 1 : 0);
     std::int64_t value = 0;
     const auto result = std::from_chars(first, text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+bool Config::isPossibleHost(std::string_view host)
+{
+    return !host.empty() && std::none_of(host.begin(), host.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F;
+    });
 }
 
 std::string Config::string(const std::string& key, const std::string& fallback) const
@@ -235,7 +251,21 @@ std::string Config::string(const std::string& key, const std::string& fallback) 
 
 std::int64_t Config::integer(const std::string& key, std::int64_t fallback) const
 {
-    return parseInteger(string(key, "")).value_or(fallback);
+    const std::string text = string(key, "");
+    if (const auto value = parseInteger(text))
+        return *value;
+    if (isIntegerText(text))
+        return text.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                   : std::numeric_limits<std::int64_t>::max();
+    return fallback;
+}
+
+std::string Config::host(const std::string& key, const std::string& fallback) const
+{
+    const std::string value = string(key, fallback);
+    if (value.size() > 2 && value.front() == '[' && value.back() == ']' && value.find(':') != std::string::npos)
+        return value.substr(1, value.size() - 2);
+    return value;
 }
 
 void Config::merge(const Properties& other)
@@ -246,7 +276,7 @@ void Config::merge(const Properties& other)
 
 std::string Config::svcHost() const
 {
-    return string(svcHostKey, defaultSvcHost);
+    return host(svcHostKey, defaultSvcHost);
 }
 std::int64_t Config::svcPort() const
 {
@@ -254,7 +284,7 @@ std::int64_t Config::svcPort() const
 }
 std::string Config::quokkaHost() const
 {
-    return string(quokkaHostKey, defaultQuokkaHost);
+    return host(quokkaHostKey, defaultQuokkaHost);
 }
 std::int64_t Config::quokkaPort() const
 {
@@ -262,7 +292,7 @@ std::int64_t Config::quokkaPort() const
 }
 std::string Config::piHost() const
 {
-    return string(piHostKey, defaultPiHost);
+    return host(piHostKey, defaultPiHost);
 }
 std::int64_t Config::piPort() const
 {
@@ -270,7 +300,7 @@ std::int64_t Config::piPort() const
 }
 std::string Config::localHost() const
 {
-    return string(localHostKey, defaultLocalHost);
+    return host(localHostKey, defaultLocalHost);
 }
 std::int64_t Config::localPort() const
 {

@@ -41,9 +41,15 @@ public:
     static Properties parseProperties(std::string_view text);
     // Optional single sign, then ASCII digits only; nothing on overflow or anything else.
     static std::optional<std::int64_t> parseInteger(std::string_view text);
+    // Whether the value could name a host at all: not empty, no blank or control character.
+    static bool isPossibleHost(std::string_view host);
 
     std::string string(const std::string& key, const std::string& fallback) const;
+    // A number too long for 64 bits still counts, as the largest (or smallest) one: it is out
+    // of any range, not absent.
     std::int64_t integer(const std::string& key, std::int64_t fallback) const;
+    // A host as users copy it from URLs: an IPv6 literal in brackets is the address inside.
+    std::string host(const std::string& key, const std::string& fallback) const;
 
     std::string svcHost() const;
     std::int64_t svcPort() const;

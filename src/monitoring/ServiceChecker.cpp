@@ -74,6 +74,17 @@ ServiceChecker::ServiceChecker(Environment environment) : m_env(std::move(enviro
         m_env.center = &NotificationCenter::defaultCenter();
     if (!m_env.resolver)
         m_env.resolver = Resolver::system();
+    // Told once: such a host fails every probe with a lookup error that does not say why.
+    const Config& config = *m_env.config;
+    for (const auto& [key, host] :
+         {std::pair{Config::svcHostKey, config.svcHost()}, std::pair{Config::quokkaHostKey, config.quokkaHost()},
+          std::pair{Config::piHostKey, config.piHost()}, std::pair{Config::localHostKey, config.localHost()}}) {
+        if (!Config::isPossibleHost(host))
+            dlog([&] {
+                return std::string("ServiceChecker: ") + key + ": \"" + printable(host) +
+                       "\" is no host name; its probes will fail";
+            });
+    }
 }
 
 ServiceChecker::~ServiceChecker()
@@ -145,7 +156,10 @@ void ServiceChecker::refreshAll()
         };
         if (port < 0 || port > 65535) {
             // No such TCP port: reported like a failed probe, on the queue as every completion is.
-            const std::string error = "invalid port " + std::to_string(port);
+            // Digits too many for any integer are told as they were written.
+            const std::string written = config.string(portKey, "");
+            const std::string error =
+                "invalid port " + (Config::parseInteger(written) ? std::to_string(port) : written);
             dlog([&] { return std::string("ServiceChecker: ") + portKey + ": " + error + "; not probing"; });
             m_queue.async([completion = std::move(completion), error] { completion(false, -1, error); });
             continue;

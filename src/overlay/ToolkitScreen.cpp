@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo::toolkitScreen {
@@ -41,6 +42,20 @@ PlacementRect toToolkit(const PlacementRect& rect)
 QRect rounded(const PlacementRect& r)
 {
     return QRect(int(std::lround(r.x)), int(std::lround(r.y)), int(std::lround(r.width)), int(std::lround(r.height)));
+}
+
+int topPanelOn(const QRect& screen, const std::vector<QRect>& topStruts, const std::optional<QRect>& workArea)
+{
+    if (topStruts.empty()) {
+        const QRect inside = workArea ? (*workArea & screen) : QRect();
+        return inside.isEmpty() ? 0 : inside.top() - screen.top();
+    }
+    int inset = 0;
+    for (const QRect& band : topStruts) {
+        if (band.left() <= screen.right() && band.right() >= screen.left())
+            inset = std::max(inset, band.bottom() + 1 - screen.top());
+    }
+    return std::min(inset, screen.height());
 }
 
 } // namespace kelvo::toolkitScreen

@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <optional>
+#include <vector>
 
 namespace kelvo::toolkitScreen {
 
@@ -17,5 +18,10 @@ std::optional<ScreenGeometry> primary();
 // A bottom-left based rectangle in the toolkit's coordinates, and the same in whole pixels.
 PlacementRect toToolkit(const PlacementRect& rect);
 QRect rounded(const PlacementRect& toolkitRect);
+
+// How far the panels at the top reach into a screen (top-left based, one coordinate system
+// for all): from the clients' reserved bands at the top of the whole desktop, those that lie
+// over the screen; where there are none, from a work area that may span several screens.
+int topPanelOn(const QRect& screen, const std::vector<QRect>& topStruts, const std::optional<QRect>& workArea);
 
 } // namespace kelvo::toolkitScreen

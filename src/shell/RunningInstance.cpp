@@ -81,6 +81,17 @@ int RunningInstance::status(int argc, char** argv, StatusFormat::Kind kind, bool
     };
     const auto readable = [](const std::string& json) { return StatusFormat::parse(json); };
 
+    // Subscribed before the state is asked for, so that no update falls between the two; the
+    // updates are printed from the event loop, after the state.
+    dbus::StatusWatch follow(
+        [kind, &readable](const QString& snapshot) {
+            // An update that cannot be read is skipped; the next one will do.
+            if (const auto next = readable(snapshot.toStdString()); next && !put(StatusFormat::format(kind, *next)))
+                QCoreApplication::exit(1);
+        },
+        [&stopped] { QCoreApplication::exit(stopped("KelvoStatus has ended")); });
+    const bool following = watch && follow.start();
+
     const InstanceClient::Result result = InstanceClient::snapshot();
     switch (result.outcome) {
     case InstanceClient::Outcome::done:
@@ -100,14 +111,7 @@ int RunningInstance::status(int argc, char** argv, StatusFormat::Kind kind, bool
     if (!watch)
         return StatusFormat::exitStatus(*state);
 
-    dbus::StatusWatch follow(
-        [kind, &readable](const QString& snapshot) {
-            // An update that cannot be read is skipped; the next one will do.
-            if (const auto next = readable(snapshot.toStdString()); next && !put(StatusFormat::format(kind, *next)))
-                QCoreApplication::exit(1);
-        },
-        [&stopped] { QCoreApplication::exit(stopped("KelvoStatus has ended")); });
-    if (!follow.start())
+    if (!following)
         return stopped(noBusReason() + ", so no running KelvoStatus can be followed");
     return app.exec();
 }
@@ -117,7 +121,8 @@ std::optional<int> RunningInstance::claimOrHandOver(dbus::InstanceService& servi
     for (int attempt = 0; attempt < claimAttempts; ++attempt) {
         if (service.claim() != dbus::InstanceService::Claim::runningElsewhere)
             return std::nullopt;
-        const InstanceClient::Result result = InstanceClient::showCurrentSurface();
+        const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+        const InstanceClient::Result result = InstanceClient::showCurrentSurface(token ? token : "");
         switch (result.outcome) {
         case InstanceClient::Outcome::done:
             dlog([] { return std::string("KelvoStatus already runs in this session; asked it to come forward"); });

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 
 namespace kelvo {
@@ -157,7 +158,10 @@ TEST(Config, LayersDefaultsResourceAndUserFile)
          with([](auto& e) { e.quokkaPort = 7443; })},
         {"bad ports fall back", std::nullopt, "svc.port=44a\nk3s.quokka.port=0x10\nk3s.pi.port=-\nk3d.local.port=1.5",
          defaults},
-        {"too many digits fall back", std::nullopt, "svc.port=99999999999999999999", defaults},
+        {"too many digits are out of range, not absent", std::nullopt,
+         "svc.port=99999999999999999999\nk3d.local.port=-99999999999999999999", with([](auto& e) {
+             e.svcPort = std::numeric_limits<std::int64_t>::max(), e.localPort = std::numeric_limits<std::int64_t>::min();
+         })},
         {"negative and large ports pass through", std::nullopt, "svc.port=-5\nk3d.local.port=70000",
          with([](auto& e) { e.svcPort = -5, e.localPort = 70000; })},
         {"invalid UTF-8 user file contributes nothing", "svc.port=1", "svc.port=2\nk3s.pi.host=\xFF",

@@ -101,9 +101,12 @@ TEST_F(BadHostTest, EveryPortFormIsProbedOrReportedAsInvalid)
         {"0", 0, ""},
         {"-0", 0, ""},
         {"65535", 65535, ""},
+        // However long, digits are a number: out of range, told as written.
+        {"99999999999999999999", std::nullopt, "invalid port 99999999999999999999"},
+        {"-99999999999999999999", std::nullopt, "invalid port -99999999999999999999"},
+        {"+" + std::string(400, '7'), std::nullopt, "invalid port +" + std::string(400, '7')},
+        {"000000000000000000000000070000", std::nullopt, "invalid port 70000"},
         // Not an integer: the key's fallback, 443.
-        {"99999999999999999999", 443, ""},
-        {"-99999999999999999999", 443, ""},
         {"84a3", 443, ""},
         {"0x1BB", 443, ""},
         {"+", 443, ""},
@@ -136,6 +139,39 @@ TEST_F(BadHostTest, EveryPortFormIsProbedOrReportedAsInvalid)
         }
         EXPECT_EQ(results.local.error, "invalid port -1");
     }
+}
+
+// Brackets copied from a URL around an IPv6 literal: the address inside is probed.
+TEST_F(BadHostTest, BracketedAddressesAreTheAddressInside)
+{
+    const struct
+    {
+        std::string setting, lookedUp;
+    } cases[] = {
+        {"[::1]", "::1"},
+        {"[2001:db8::4]", "2001:db8::4"},
+        {"[fe80::1%lo]", "fe80::1%lo"},
+        {"[svc.test]", "[svc.test]"},
+        {"[::1", "[::1"},
+        {"::1]", "::1]"},
+        {"[]", "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        auto resolver = std::make_shared<RecordingResolver>(std::nullopt);
+        roundWith("svc.host=" + c.setting + "\nk3s.quokka.port=-1\nk3s.pi.port=-1\nk3d.local.port=-1\n", resolver);
+        const auto lookups = resolver->lookups();
+        ASSERT_EQ(lookups.size(), 1u);
+        EXPECT_EQ(lookups[0].first, c.lookedUp);
+    }
+}
+
+TEST(Config, PossibleHosts)
+{
+    for (const char* host : {"svc.home.arpa", "::1", "localhost", "xn--bcher-kva.example", "[svc]"})
+        EXPECT_TRUE(Config::isPossibleHost(host)) << host;
+    for (const char* host : {"", "my host.test", "tab\there", " lead", "bell\x07", "del\x7F"})
+        EXPECT_FALSE(Config::isPossibleHost(host)) << testing::PrintToString(std::string(host));
 }
 
 TEST_F(BadHostTest, OddHostsReachTheResolverWholeAndFail)

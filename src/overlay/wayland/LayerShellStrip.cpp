@@ -132,8 +132,7 @@ std::optional<ScreenGeometry> LayerShellStrip::geometryFrom(QSize output, QSize 
 
 int LayerShellStrip::topInsetOn(const QRect& output, const QRect& workArea)
 {
-    const QRect inside = workArea & output;
-    return inside.isEmpty() ? 0 : inside.top() - output.top();
+    return toolkitScreen::topPanelOn(output, {}, workArea);
 }
 
 int LayerShellStrip::extraTopMargin(QSize output, QSize usable, int x11TopInset)

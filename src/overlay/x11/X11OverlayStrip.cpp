@@ -46,9 +46,19 @@ QWidget* X11OverlayStrip::window() const
 std::optional<ScreenGeometry> X11OverlayStrip::screenGeometry() const
 {
     std::optional<ScreenGeometry> geometry = toolkitScreen::primary();
+    if (!geometry)
+        return geometry;
+    // With several screens the toolkit leaves a work area that spans them out of each one's
+    // available geometry: the panel on the primary comes from the struts over it, or from that
+    // work area.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (QGuiApplication::screens().size() > 1 && screen->availableGeometry() == screen->geometry() &&
+        screen->devicePixelRatio() == 1) {
+        const int panel = toolkitScreen::topPanelOn(screen->geometry(), x11::topStruts(), x11::workArea());
+        geometry->visibleFrame.height = geometry->frame.height - panel;
+    }
     // A full-screen window hides the panel as a full-screen space hides the menu bar.
-    if (geometry)
-        geometry->fullScreen = x11::activeWindowIsFullScreen();
+    geometry->fullScreen = x11::activeWindowIsFullScreen();
     return geometry;
 }
 

@@ -26,6 +26,30 @@ std::optional<QRect> workArea()
     return QRect(int(std::int32_t(a[0])), int(std::int32_t(a[1])), int(a[2]), int(a[3]));
 }
 
+std::vector<QRect> topStruts()
+{
+    const xcb_window_t root = rootWindow();
+    if (root == 0)
+        return {};
+    const std::vector<std::uint32_t> clients = property32(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 4096);
+    const std::vector<std::uint32_t> screen =
+        property32(root, atom("_NET_DESKTOP_GEOMETRY"), XCB_ATOM_CARDINAL, 2);
+    const int rootWidth = screen.size() == 2 ? int(screen[0]) : 0;
+    std::vector<QRect> bands;
+    for (const std::uint32_t client : clients) {
+        // left, right, top, bottom, then the start and end of each: top_start_x is the 9th.
+        std::vector<std::uint32_t> strut = property32(client, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 12);
+        if (strut.size() == 12 && strut[2] > 0) {
+            bands.emplace_back(QPoint(int(strut[8]), 0), QPoint(int(strut[9]), int(strut[2]) - 1));
+            continue;
+        }
+        strut = property32(client, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 4);
+        if (strut.size() == 4 && strut[2] > 0 && rootWidth > 0)
+            bands.emplace_back(0, 0, rootWidth, int(strut[2]));
+    }
+    return bands;
+}
+
 bool setDeviceGeometry(QWidget* window, const QRect& device)
 {
     xcb_connection_t* c = connection();

@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -13,6 +14,11 @@ namespace kelvo::x11 {
 
 // Nothing without an X11 connection or where the window manager publishes no work area.
 std::optional<QRect> workArea();
+
+// What the clients' struts (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT) reserve at the top of
+// the root window: one band per client, in device pixels from the root's top edge. Empty
+// without an X11 connection or where no client reserves room there.
+std::vector<QRect> topStruts();
 
 // Moves and sizes the window's X11 window by device pixels, for edges that no logical
 // position reaches at a fractional scale. False without an X11 connection.

@@ -207,11 +207,43 @@ def main():
             screenshot(f"menu-{combo.replace('+', '-')}")
             key("Escape")
             wait_until(lambda: not menu_open(), "the menu to close")
+            key("Escape")  # and the bar leaves its keyboard mode
             time.sleep(0.3)
 
         # The hot key switches modes.
         key("ctrl+alt+shift+p")
         wait_until(lambda: log_has("Switched to Status Bar mode"), "the hot key to switch to the strip")
+        check(app_process.poll() is None, "the program ended")
+    finally:
+        app_process.terminate()
+        app_process.wait(timeout=10)
+
+    # Symbol mode from the properties file, no animations from kdeglobals: the strip's marquee
+    # stands still (two screenshots apart in time are the same) and its lamps carry marks.
+    with open(os.path.join(work, "KelvoStatus", "kelvo.properties"), "a") as f:
+        f.write("lamps.symbols=true\n")
+    with open(os.path.join(work, "kdeglobals"), "w") as f:
+        f.write("[KDE]\nAnimationDurationFactor=0\n")
+    with open(log_path, "w") as log:
+        app_process = subprocess.Popen([PROGRAM], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        wait_until(lambda: log_has("Accessibility: lamp symbols on, marquee still"), "symbol mode and a still marquee")
+        wait_until(lambda: rounds() >= 1, "the first round")
+        key("ctrl+alt+shift+p")
+        wait_until(lambda: log_has("Switched to Status Bar mode"), "the strip")
+        time.sleep(0.5)  # the strip maps and paints
+        first, second = (os.path.join(work, f"still-{i}.png") for i in (1, 2))
+        run("import", "-window", "root", first)
+        time.sleep(0.5)  # a scrolling marquee moves 20 px in that time
+        run("import", "-window", "root", second)
+        # The strip's band below the panel (the splash, still animating, lies lower); compare
+        # writes the count of differing pixels on standard error.
+        for shot in (first, second):
+            run("convert", shot, "-crop", "1440x40+0+20", "+repage", shot + ".band.png")
+        differing = subprocess.run(["compare", "-metric", "AE", first + ".band.png", second + ".band.png", "null:"],
+                                   capture_output=True, text=True).stderr.strip()
+        check(differing == "0", f"the strip changed while still: {differing} pixels")
+        subprocess.run(["cp", second, os.path.join(ARTIFACTS, "accessibility-strip-symbols-still.png")], check=True)
         check(app_process.poll() is None, "the program ended")
         print("accessibility_e2e: ok")
     finally:

@@ -12,6 +12,8 @@
 #   program_wait_mapped ID yes|no      waits (15 s) until the window is viewable or not
 #   program_accepted                   connections the ready listener has taken so far
 #   program_stop                       ends the program and the listeners
+# With PROGRAM_EXEC set (for example to `ip netns exec NAME`), the listeners and the program run
+# through it.
 
 PROGRAM_PID=""
 PROGRAM_CONFIG=""
@@ -27,7 +29,7 @@ program_here() { cd "$(dirname "${BASH_SOURCE[0]}")" && pwd; }
 program_endpoints() {
     PROGRAM_CONFIG=$(mktemp -d /tmp/kelvo-program.XXXXXX)
     mkfifo "$PROGRAM_CONFIG/endpoints-in" "$PROGRAM_CONFIG/endpoints-out"
-    python3 "$(program_here)/endpoints.py" "$PROGRAM_CONFIG" "$@" <"$PROGRAM_CONFIG/endpoints-in" \
+    ${PROGRAM_EXEC:-} python3 "$(program_here)/endpoints.py" "$PROGRAM_CONFIG" "$@" <"$PROGRAM_CONFIG/endpoints-in" \
         >"$PROGRAM_CONFIG/endpoints-out" &
     PROGRAM_ENDPOINTS_PID=$!
     # Held open until program_stop: the listeners serve while their standard input stays open.
@@ -44,7 +46,7 @@ program_start() {
     local binary=$1
     shift
     PROGRAM_LOG=$PROGRAM_CONFIG/program.log
-    env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$PROGRAM_CONFIG" XDG_RUNTIME_DIR="$PROGRAM_CONFIG" \
+    ${PROGRAM_EXEC:-} env -u QT_QPA_PLATFORM XDG_CONFIG_HOME="$PROGRAM_CONFIG" XDG_RUNTIME_DIR="$PROGRAM_CONFIG" \
         KELVOSTATUS_DEBUG=1 "$@" "$binary" >"$PROGRAM_LOG" 2>"$PROGRAM_CONFIG/program.err" 8>&- &
     PROGRAM_PID=$!
 }

@@ -107,4 +107,42 @@ done
 sleep 0.5
 desktop_screenshot "$artifacts/locale-ar-2x-strip.png"
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
+
+# Hebrew and Persian: the stamp's tip, over the strip's timestamp, keeps the date and time
+# together inside the English sentence (the screenshots show it; the order is checked by the
+# unit test of the tip's text).
+{ kill "$pid" && wait "$pid"; } 2>/dev/null || true
+pid=""
+for locale in he_IL fa_IR; do
+    localedef -i "$locale" -f UTF-8 "$work/locales/$locale.UTF-8" 2>"$work/localedef.err" ||
+        [ -e "$work/locales/$locale.UTF-8/LC_TIME" ] || { cat "$work/localedef.err" >&2; fail "localedef could not build $locale"; }
+    env -u LC_ALL -u LC_TIME LOCPATH="$work/locales" LANG=$locale.UTF-8 TZ=Asia/Jerusalem QT_SCALE_FACTOR=2 \
+        XDG_CONFIG_HOME="$work/config" KELVOSTATUS_DEBUG=1 "$program" >"$log" 2>&1 &
+    pid=$!
+    for i in $(seq 1 200); do grep -q "refresh round complete" "$log" && break; sleep 0.05; done
+    xdotool key ctrl+alt+shift+p
+    for i in $(seq 1 100); do grep -q "Switched to Status Bar mode" "$log" && break; sleep 0.05; done
+    sleep 0.5
+    desktop_screenshot "$work/strip.png"
+    # The plate's left edge on the strip's middle row, then its margin and its lamps (3 of 14,
+    # 12 apart): the timestamp starts there. Device pixels, twice the logical ones.
+    read -r _ top _ _ < <(desktop_workarea)
+    row=$((top + 28))
+    left=$(convert "$work/strip.png" -crop "2880x1+0+$row" +repage -depth 8 txt:- |
+        awk -F'[(),:]' 'NR > 1 && $4 + 0 > 220 && $5 + 0 > 220 && $6 + 0 > 220 && !found {print $1; found = 1}')
+    [ -n "$left" ] || fail "$locale: no plate on row $row"
+    xdotool mousemove $((left + 2 * (10 + 3 * 14 + 3 * 12 + 30))) "$row"
+    tip=""
+    for i in $(seq 1 100); do
+        tip=$(xdotool search --onlyvisible --pid "$pid" --class '' 2>/dev/null | while read -r w; do
+            xprop -id "$w" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP && echo "$w"; done | awk 'NR == 1' || true)
+        [ -n "$tip" ] && break
+        sleep 0.1
+    done
+    desktop_screenshot "$artifacts/locale-$locale-2x-stamp-tip.png"
+    [ -n "$tip" ] || fail "$locale: no tip over the strip's timestamp"
+    kill -0 "$pid" 2>/dev/null || fail "$locale: the program ended"
+    { kill "$pid" && wait "$pid"; } 2>/dev/null || true
+    pid=""
+done
 echo "locale_e2e: ok"

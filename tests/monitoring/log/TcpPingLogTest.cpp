@@ -1,7 +1,8 @@
-#include "base/Debug.h"
 // Runs with the log on (LoggedMain.cpp).
 
+#include "base/Debug.h"
 #include "monitoring/ProbeRun.h"
+#include "monitoring/ServiceChecker.h"
 #include "support/ClosedPort.h"
 #include "support/FakeResolver.h"
 #include "support/HangingListener.h"
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -213,4 +216,22 @@ TEST(TcpPingLog, ReadyQueuedWhenTheTimeoutFiredIsLoggedButDoesNotFinish)
         {"tcpPing: attempting " + r + " timeout=60.0s", "tcpPing: timeout reached for " + r + "; cancelling connection",
          "tcpPing: finishOnce(" + r + ") reason=timeout ok=false ms=-1 err=connection timed out",
          "tcpPing: READY " + r + " in {ms} ms", "tcpPing: CANCELLED " + r + " after finish \u2014 ignoring"});
+}
+
+// A host that no name can be is told once, when the checker is made, with its key and value;
+// good hosts are not mentioned.
+TEST(ServiceCheckerLog, AHostThatNoNameCanBeIsToldOnceWithItsKey)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("kelvo-hosts-" + std::to_string(::getpid()));
+    std::ofstream(file) << "svc.host=my host.test\nk3s.pi.host=\nk3s.quokka.host=[::1]\n";
+    const kelvo::Config config = kelvo::Config::load(std::nullopt, file);
+    std::filesystem::remove(file);
+    StdoutCapture capture;
+    kelvo::ServiceChecker::Environment environment;
+    environment.config = &config;
+    const auto checker = kelvo::ServiceChecker::create(environment);
+    EXPECT_EQ(capture.messages(),
+              (std::vector<std::string>{
+                  "ServiceChecker: svc.host: \"my host.test\" is no host name; its probes will fail",
+                  "ServiceChecker: k3s.pi.host: \"\" is no host name; its probes will fail"}));
 }
