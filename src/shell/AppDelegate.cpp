@@ -8,10 +8,12 @@
 #include "overlay/OverlayWindowController.h"
 #include "overlay/StatusView.h"
 #include "platform/DesktopPreferences.h"
+#include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/PortalPreferences.h"
 #include "platform/dbus/SleepWatch.h"
 #include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/NetworkWatch.h"
+#include "platform/wayland/ActivationToken.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
 #include "platform/x11/KeyboardWatch.h"
@@ -180,8 +182,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     StatusItemController::Actions itemActions;
     itemActions.onLeftClick = [self] {
-        if (self)
+        if (self) {
+            prepareActivation({});
             self->m_modes.onLeftClick();
+        }
     };
     itemActions.onToggleStatusBar = [self] {
         if (self)
@@ -210,11 +214,11 @@ void AppDelegate::applicationDidFinishLaunching()
     std::vector<std::unique_ptr<DesktopPreferenceSource>> preferenceSources;
     preferenceSources.push_back(std::make_unique<dbus::PortalPreferences>());
     preferenceSources.push_back(std::make_unique<KdeGlobalsFile>());
-    m_preferenceWatch = std::make_unique<DesktopPreferenceWatch>(
-        std::move(preferenceSources), [self](const DesktopPreferences& preferences) {
-            if (self)
-                self->applyPreferences(preferences);
-        });
+    m_preferenceWatch = std::make_unique<DesktopPreferenceWatch>(std::move(preferenceSources),
+                                                                 [self](const DesktopPreferences& preferences) {
+                                                                     if (self)
+                                                                         self->applyPreferences(preferences);
+                                                                 });
 
     openHotKeyRoutes();
 
@@ -241,9 +245,10 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     // Toggle requests that came while launching find the mode set up.
     if (m_instance)
-        m_hotKeyRoutes.open(HotKeyRoutes::Route::command, std::make_unique<CommandRoute>(*m_instance, [self] {
+        m_hotKeyRoutes.open(HotKeyRoutes::Route::command,
+                            std::make_unique<CommandRoute>(*m_instance, [self](const std::string& activationToken) {
                                 if (self)
-                                    self->showCurrentSurface();
+                                    self->showCurrentSurface(activationToken);
                             }));
 }
 
@@ -287,8 +292,8 @@ void AppDelegate::publishStatus()
     if (!m_statusPublisher)
         return;
     m_publishedMode = mode();
-    m_statusPublisher->publish(m_statusReport.json(mode(), m_overlayWindowController->statusView()->content(),
-                                                   m_serviceChecker->config()));
+    m_statusPublisher->publish(
+        m_statusReport.json(mode(), m_overlayWindowController->statusView()->content(), m_serviceChecker->config()));
 }
 
 void AppDelegate::observeSystemChanges()
@@ -465,9 +470,21 @@ void AppDelegate::menuRefresh()
     m_modes.menuRefresh();
 }
 
-void AppDelegate::showCurrentSurface()
+void AppDelegate::showCurrentSurface(const std::string& activationToken)
 {
+    prepareActivation(activationToken);
     m_modes.onLeftClick();
+}
+
+void AppDelegate::prepareActivation(const std::string& activationToken)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    std::optional<std::string> token = activationToken;
+    if (token->empty())
+        token = wayland::requestActivationToken(dbus::instanceServiceName);
+    if (token && !token->empty())
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(*token));
 }
 
 } // namespace kelvo

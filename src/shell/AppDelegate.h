@@ -64,14 +64,18 @@ public:
     void spaceChanged();
     void menuToggleMode();
     void menuRefresh();
-    // What a left click on the status item does, asked for from outside.
-    void showCurrentSurface();
+    // What a left click on the status item does, asked for from outside (by a second start,
+    // with the activation token it was started with, if any).
+    void showCurrentSurface(const std::string& activationToken);
 
     Mode mode() const { return m_modes.mode(); }
     ActivationPolicy activationPolicy() const { return m_modes.activationPolicy(); }
     bool hasHotKey() const;
 
 private:
+    // On Wayland a window comes forward only with an activation token: the one given, else
+    // one asked for now. The toolkit uses it at the window's next activation.
+    static void prepareActivation(const std::string& activationToken);
     DisplayModes::Surfaces surfaces();
     void applyActivationPolicy(ActivationPolicy policy);
     void openHotKeyRoutes();

@@ -4,7 +4,8 @@
 
 namespace kelvo {
 
-CommandRoute::CommandRoute(dbus::InstanceService& service, std::function<void()> showCurrentSurface)
+CommandRoute::CommandRoute(dbus::InstanceService& service,
+                           std::function<void(const std::string& activationToken)> showCurrentSurface)
     : m_service(service), m_showCurrentSurface(std::move(showCurrentSurface))
 {
 }

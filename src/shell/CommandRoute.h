@@ -7,6 +7,7 @@
 #include "shell/HotKeyRoute.h"
 
 #include <functional>
+#include <string>
 
 namespace kelvo {
 
@@ -17,7 +18,8 @@ class InstanceService;
 class CommandRoute : public HotKeyRoute
 {
 public:
-    CommandRoute(dbus::InstanceService& service, std::function<void()> showCurrentSurface);
+    CommandRoute(dbus::InstanceService& service,
+                 std::function<void(const std::string& activationToken)> showCurrentSurface);
 
     // Requests that came while the program was launching are carried out now.
     void open(Press onPress) override;
@@ -25,7 +27,7 @@ public:
 
 private:
     dbus::InstanceService& m_service;
-    std::function<void()> m_showCurrentSurface;
+    std::function<void(const std::string&)> m_showCurrentSurface;
     bool m_open = false;
 };
 

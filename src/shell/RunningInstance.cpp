@@ -127,7 +127,8 @@ std::optional<int> RunningInstance::claimOrHandOver(dbus::InstanceService& servi
     for (int attempt = 0; attempt < claimAttempts; ++attempt) {
         if (service.claim() != dbus::InstanceService::Claim::runningElsewhere)
             return std::nullopt;
-        const InstanceClient::Result result = InstanceClient::showCurrentSurface();
+        const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+        const InstanceClient::Result result = InstanceClient::showCurrentSurface(token ? token : "");
         switch (result.outcome) {
         case InstanceClient::Outcome::done:
             dlog([] { return std::string("KelvoStatus already runs in this session; asked it to come forward"); });

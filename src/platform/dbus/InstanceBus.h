@@ -10,6 +10,9 @@ inline constexpr const char* instanceObjectPath = "/org/kelvostatus/KelvoStatus"
 inline constexpr const char* instanceInterface = "org.kelvostatus.KelvoStatus";
 inline constexpr const char* toggleMethod = "Toggle";
 inline constexpr const char* showCurrentSurfaceMethod = "ShowCurrentSurface";
+// The same with the caller's xdg-activation token, which lets the compositor bring the window
+// forward on Wayland.
+inline constexpr const char* showCurrentSurfaceWithTokenMethod = "ShowCurrentSurfaceWithToken";
 // The program's state, for the GNOME Shell strip and for --status: Snapshot() and Changed(s).
 inline constexpr const char* statusInterface = "org.kelvostatus.KelvoStatus.Status";
 

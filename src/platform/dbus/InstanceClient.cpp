@@ -25,9 +25,16 @@ InstanceClient::Result InstanceClient::toggle()
     return call(instanceInterface, toggleMethod);
 }
 
-InstanceClient::Result InstanceClient::showCurrentSurface()
+InstanceClient::Result InstanceClient::showCurrentSurface(const std::string& activationToken)
 {
-    return call(instanceInterface, showCurrentSurfaceMethod);
+    if (activationToken.empty())
+        return call(instanceInterface, showCurrentSurfaceMethod);
+    const Result result =
+        call(instanceInterface, showCurrentSurfaceWithTokenMethod, {QVariant(QString::fromStdString(activationToken))});
+    // A running program of an older version knows only the plain call.
+    if (result.outcome == Outcome::failed && result.error.rfind("org.freedesktop.DBus.Error.UnknownMethod", 0) == 0)
+        return call(instanceInterface, showCurrentSurfaceMethod);
+    return result;
 }
 
 InstanceClient::Result InstanceClient::snapshot()
@@ -45,7 +52,7 @@ InstanceClient::Result InstanceClient::snapshot()
     return call(statusInterface, "Snapshot");
 }
 
-InstanceClient::Result InstanceClient::call(const char* interface, const char* method)
+InstanceClient::Result InstanceClient::call(const char* interface, const char* method, const QVariantList& arguments)
 {
     QDBusConnection bus = sessionBus();
     if (!bus.isConnected())
@@ -55,11 +62,12 @@ InstanceClient::Result InstanceClient::call(const char* interface, const char* m
                                        QLatin1String(interface), QLatin1String(method));
     // Nothing is bus-activated: only a program that already runs may answer.
     request.setAutoStartService(false);
+    request.setArguments(arguments);
     const QDBusMessage reply = bus.call(request, QDBus::Block, answerTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) {
-        const QVariantList arguments = reply.arguments();
-        const bool text = !arguments.isEmpty() && arguments.front().metaType() == QMetaType::fromType<QString>();
-        return {Outcome::done, {}, text ? arguments.front().toString().toStdString() : std::string()};
+        const QVariantList answer = reply.arguments();
+        const bool text = !answer.isEmpty() && answer.front().metaType() == QMetaType::fromType<QString>();
+        return {Outcome::done, {}, text ? answer.front().toString().toStdString() : std::string()};
     }
     const QDBusError error(reply);
     if (error.type() == QDBusError::ServiceUnknown ||

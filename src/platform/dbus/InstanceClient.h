@@ -2,6 +2,8 @@
 
 // The other side of InstanceService: asks the program running in this session to do something.
 
+#include <QVariantList>
+
 #include <string>
 
 namespace kelvo::dbus {
@@ -26,12 +28,13 @@ public:
     };
 
     static Result toggle();
-    static Result showCurrentSurface();
+    // Passes on the activation token this program was started with, if any.
+    static Result showCurrentSurface(const std::string& activationToken);
     // The running program's state as its JSON text, from a program of this same user only.
     static Result snapshot();
 
 private:
-    static Result call(const char* interface, const char* method);
+    static Result call(const char* interface, const char* method, const QVariantList& arguments = {});
 };
 
 } // namespace kelvo::dbus

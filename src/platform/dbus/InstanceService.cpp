@@ -28,11 +28,11 @@ InstanceService::Claim InstanceService::claim()
         return Claim::noBus;
     // The object is there before the name: whoever finds the name finds the object.
     if (!bus.registerObject(QLatin1String(instanceObjectPath), this,
-                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors))
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors))
         return Claim::noBus;
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
-        QLatin1String(instanceServiceName), QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        bus.interface()->registerService(QLatin1String(instanceServiceName), QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         m_registered = true;
         return Claim::owned;
@@ -46,37 +46,45 @@ void InstanceService::serve(Requests requests)
 {
     m_requests = std::move(requests);
     m_serving = true;
-    const std::vector<Kind> pending = std::move(m_pending);
+    const std::vector<Request> pending = std::move(m_pending);
     m_pending.clear();
-    for (Kind kind : pending)
-        carryOut(kind);
+    for (const Request& request : pending)
+        carryOut(request);
 }
 
 void InstanceService::Toggle()
 {
-    received(Kind::toggle);
+    received({Kind::toggle, {}});
 }
 
 void InstanceService::ShowCurrentSurface()
 {
-    received(Kind::showCurrentSurface);
+    received({Kind::showCurrentSurface, {}});
 }
 
-void InstanceService::received(Kind kind)
+void InstanceService::ShowCurrentSurfaceWithToken(const QString& activationToken)
+{
+    received({Kind::showCurrentSurface, activationToken.toStdString()});
+}
+
+void InstanceService::received(Request request)
 {
     if (!callerIsThisUser(*this))
         return;
     if (m_serving)
-        carryOut(kind);
+        carryOut(request);
     else
-        m_pending.push_back(kind);
+        m_pending.push_back(std::move(request));
 }
 
-void InstanceService::carryOut(Kind kind)
+void InstanceService::carryOut(const Request& request)
 {
-    const std::function<void()>& request = kind == Kind::toggle ? m_requests.toggle : m_requests.showCurrentSurface;
-    if (request)
-        request();
+    if (request.first == Kind::toggle) {
+        if (m_requests.toggle)
+            m_requests.toggle();
+    } else if (m_requests.showCurrentSurface) {
+        m_requests.showCurrentSurface(request.second);
+    }
 }
 
 } // namespace kelvo::dbus

@@ -1,6 +1,7 @@
 #pragma once
 
-// The running program on the session bus: one object with Toggle and ShowCurrentSurface under
+// The running program on the session bus: one object with Toggle and ShowCurrentSurface (also
+// with an activation token: ShowCurrentSurfaceWithToken) under
 // a well-known name. Owning the name is what makes a program the one instance of the session;
 // whoever gets it first wins, the name is never queued for or handed over. Further interfaces
 // of the same object (the status) are adaptors with this object as their parent.
@@ -9,6 +10,8 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvo::dbus {
@@ -28,7 +31,8 @@ public:
     struct Requests
     {
         std::function<void()> toggle;
-        std::function<void()> showCurrentSurface;
+        // With the caller's activation token, empty where it had none.
+        std::function<void(const std::string& activationToken)> showCurrentSurface;
     };
 
     InstanceService();
@@ -44,16 +48,18 @@ public:
 public Q_SLOTS:
     void Toggle();
     void ShowCurrentSurface();
+    void ShowCurrentSurfaceWithToken(const QString& activationToken);
 
 private:
     enum class Kind { toggle, showCurrentSurface };
-    void received(Kind kind);
-    void carryOut(Kind kind);
+    using Request = std::pair<Kind, std::string>;
+    void received(Request request);
+    void carryOut(const Request& request);
 
     bool m_registered = false;
     bool m_serving = false;
     Requests m_requests;
-    std::vector<Kind> m_pending;
+    std::vector<Request> m_pending;
 };
 
 } // namespace kelvo::dbus

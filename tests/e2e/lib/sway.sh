@@ -2,9 +2,11 @@
 # beside it, a session bus of its own. sway refuses to run as root, so the compositor runs as user
 # nobody; the bus lets any local user in, so the program under test, its tools and sway's own
 # clients (the bar's tray) all meet on it. Source this file, then:
-#   sway_start [--no-bar] [--config LINES]   starts it, exports WAYLAND_DISPLAY, DISPLAY,
-#                                            SWAYSOCK, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS,
-#                                            HOME and XDG_CONFIG_HOME; waits for bar and Xwayland
+#   sway_start [--no-bar] [--no-xwayland] [--config LINES]
+#                                            starts it, exports WAYLAND_DISPLAY, DISPLAY (unset
+#                                            without Xwayland), SWAYSOCK, XDG_RUNTIME_DIR,
+#                                            DBUS_SESSION_BUS_ADDRESS, HOME and XDG_CONFIG_HOME;
+#                                            waits for bar and Xwayland
 #   sway_msg ARGS...                         swaymsg against this session
 #   sway_usable                              prints "x y w h" of the focused workspace's area
 #   sway_screenshot FILE.png                 saves the whole output (grim)
@@ -20,10 +22,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
 sway_start() {
-    local bar=1 extra=""
+    local bar=1 xwayland=enable extra=""
     while [ $# -gt 0 ]; do
         case "$1" in
             --no-bar) bar=0 ;;
+            --no-xwayland) xwayland=disable ;;
             --config) extra=$2; shift ;;
         esac
         shift
@@ -61,8 +64,8 @@ CONF
     {
         echo "output HEADLESS-1 mode 1440x900 position 0 0"
         echo "output HEADLESS-1 bg #5b7fa6 solid_color"
-        echo "xwayland enable"
-        echo "exec sh -c 'echo \"\$DISPLAY\" > $XDG_RUNTIME_DIR/display'"
+        echo "xwayland $xwayland"
+        echo "exec sh -c 'echo \"\${DISPLAY:-none}\" > $XDG_RUNTIME_DIR/display'"
         if [ "$bar" = 1 ]; then
             printf 'bar {\n    position top\n    tray_output *\n    status_command while :; do date +%%H:%%M:%%S; sleep 1; done\n}\n'
         fi
@@ -92,15 +95,10 @@ CONF
     export DISPLAY
     DISPLAY=$(cat "$XDG_RUNTIME_DIR/display")
 
-    # Xwayland starts on its first client and lets in only its own user: let root in too.
-    for i in $(seq 1 200); do
-        setpriv --reuid=65534 --regid=65534 --clear-groups xhost +si:localuser:root >/dev/null 2>&1 && break
-        sleep 0.05
-    done
-    if ! xdpyinfo >/dev/null 2>&1; then
-        echo "sway: Xwayland did not answer on $DISPLAY" >&2
-        cat "$SWAY_DIR/sway.log" >&2
-        return 1
+    if [ "$DISPLAY" = none ]; then
+        unset DISPLAY
+    else
+        sway_await_xwayland || return 1
     fi
     if [ "$bar" = 1 ]; then
         for i in $(seq 1 200); do
@@ -112,6 +110,21 @@ CONF
             cat "$SWAY_DIR/sway.log" >&2
             return 1
         fi
+    fi
+    return 0
+}
+
+sway_await_xwayland() {
+    local i
+    # Xwayland starts on its first client and lets in only its own user: let root in too.
+    for i in $(seq 1 200); do
+        setpriv --reuid=65534 --regid=65534 --clear-groups xhost +si:localuser:root >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    if ! xdpyinfo >/dev/null 2>&1; then
+        echo "sway: Xwayland did not answer on $DISPLAY" >&2
+        cat "$SWAY_DIR/sway.log" >&2
+        return 1
     fi
     return 0
 }
