@@ -1,6 +1,7 @@
 #include "base/Config.h"
 
 #include "base/Debug.h"
+#include "base/Format.h"
 #include "platform/Paths.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -149,23 +151,49 @@ Config Config::load(const std::optional<std::filesystem::path>& resourceFile,
 {
     Config config;
     for (const auto& file : {resourceFile, userFile}) {
+        // An absent file is no layer, silently; anything else that is there is read or told.
         std::error_code error;
-        if (file && std::filesystem::exists(*file, error))
+        if (file && std::filesystem::symlink_status(*file, error).type() != std::filesystem::file_type::not_found &&
+            !error)
             config.merge(loadProperties(*file));
     }
     return config;
 }
+
+namespace {
+
+void skipped(const std::filesystem::path& file, const std::string& why)
+{
+    dlog([&] { return "Config: skipping " + printable(file.string()) + ": " + why + "; its settings are not used"; });
+}
+
+std::string errnoName(int error)
+{
+    const char* name = ::strerrorname_np(error);
+    return name ? name : std::to_string(error);
+}
+
+} // namespace
 
 Config::Properties Config::loadProperties(const std::filesystem::path& file)
 {
     // Non-blocking, so that a FIFO does not wait for a writer; then only a regular file of a
     // sane size is read (a FIFO, a folder or a device is no properties file).
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    if (fd < 0) {
+        skipped(file, "cannot be opened (" + errnoName(errno) + ")");
         return {};
+    }
     struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > maxFileSize) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        skipped(file, "not a regular file");
+        return {};
+    }
+    const std::string tooLarge = "larger than " + std::to_string(maxFileSize / (1024 * 1024)) + " MiB";
+    if (static_cast<std::uintmax_t>(info.st_size) > maxFileSize) {
+        ::close(fd);
+        skipped(file, tooLarge);
         return {};
     }
     std::string bytes;
@@ -178,10 +206,21 @@ Config::Properties Config::loadProperties(const std::filesystem::path& file)
         if (count > 0)
             bytes.append(buffer, static_cast<size_t>(count));
     }
+    const int readError = errno;
     ::close(fd);
     // A read error makes the file unreadable as a whole.
-    if (count < 0 || bytes.size() > maxFileSize)
+    if (count < 0) {
+        skipped(file, "cannot be read (" + errnoName(readError) + ")");
         return {};
+    }
+    if (bytes.size() > maxFileSize) {
+        skipped(file, tooLarge);
+        return {};
+    }
+    if (!isValidUtf8(bytes)) {
+        skipped(file, "not valid UTF-8");
+        return {};
+    }
     return parseProperties(bytes);
 }
 

@@ -1,6 +1,7 @@
 #include "shell/RunningInstance.h"
 
 #include "base/Debug.h"
+#include "base/Format.h"
 #include "platform/dbus/InstanceClient.h"
 #include "platform/dbus/InstanceService.h"
 #include "platform/dbus/StatusWatch.h"
@@ -20,7 +21,7 @@ using dbus::InstanceClient;
 
 void sayFault(const std::string& line)
 {
-    std::fprintf(stderr, "kelvostatus: %s\n", line.c_str());
+    std::fputs(RunningInstance::faultLine(line).c_str(), stderr);
 }
 
 std::string noBusReason()
@@ -36,6 +37,11 @@ std::string noBusReason()
 constexpr int claimAttempts = 3;
 
 } // namespace
+
+std::string RunningInstance::faultLine(std::string_view why)
+{
+    return "kelvostatus: " + printable(why) + "\n";
+}
 
 int RunningInstance::toggle(int argc, char** argv)
 {

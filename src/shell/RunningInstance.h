@@ -6,6 +6,8 @@
 #include "shell/StatusFormat.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace kelvo {
 
@@ -28,6 +30,10 @@ public:
     // run (it now owns the session's name, or there is no session bus); otherwise the running
     // program has been asked to show its current surface, and this is the exit status.
     static std::optional<int> claimOrHandOver(dbus::InstanceService& service);
+
+    // The line said on standard error: the reason may hold text from the bus, whose control
+    // characters reach the terminal only as escapes.
+    static std::string faultLine(std::string_view why);
 };
 
 } // namespace kelvo

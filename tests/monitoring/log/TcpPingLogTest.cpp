@@ -1,5 +1,6 @@
 // Runs with the log on (LoggedMain.cpp).
 
+#include "base/Config.h"
 #include "base/Debug.h"
 #include "monitoring/ProbeRun.h"
 #include "monitoring/ServiceChecker.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <netdb.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -234,4 +236,44 @@ TEST(ServiceCheckerLog, AHostThatNoNameCanBeIsToldOnceWithItsKey)
               (std::vector<std::string>{
                   "ServiceChecker: svc.host: \"my host.test\" is no host name; its probes will fail",
                   "ServiceChecker: k3s.pi.host: \"\" is no host name; its probes will fail"}));
+}
+
+// Every file that is there but skipped is told once, with its path and why; an absent one is
+// not mentioned.
+TEST(ConfigLog, ASkippedPropertiesFileIsToldWithItsReason)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kelvo-skipped-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "folder");
+    std::ofstream(dir / "large") << std::string(kelvo::Config::maxFileSize + 1, '#');
+    std::ofstream(dir / "latin1") << "svc.host=caf\xE9\n";
+    ::mkfifo((dir / "fifo").c_str(), 0600);
+    fs::create_symlink(dir / "loop", dir / "loop");
+    std::ofstream(dir / "locked") << "svc.port=1\n";
+    fs::permissions(dir / "locked", fs::perms::none);
+    const bool rootReadsAnything = ::geteuid() == 0;
+
+    const struct
+    {
+        std::string name, why;
+    } cases[] = {
+        {"large", "larger than 1 MiB"},
+        {"latin1", "not valid UTF-8"},
+        {"fifo", "not a regular file"},
+        {"folder", "not a regular file"},
+        {"loop", "cannot be opened (ELOOP)"},
+        {"locked", rootReadsAnything ? "" : "cannot be opened (EACCES)"},
+        {"absent", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StdoutCapture capture;
+        kelvo::Config::load(std::nullopt, dir / c.name);
+        std::vector<std::string> expected;
+        if (!c.why.empty())
+            expected.push_back("Config: skipping " + (dir / c.name).string() + ": " + c.why +
+                               "; its settings are not used");
+        EXPECT_EQ(capture.messages(), expected);
+    }
+    fs::remove_all(dir);
 }
