@@ -61,7 +61,8 @@ plate_shown() {
 gnome_keys 29 56 42 25
 check "the hot key switches to the strip" wait_log "Switched to Status Bar mode"
 check "the shell shows the strip" plate_shown 1
-read -r _ px py pw ph < <(plate)
+# Its first layout with the program's texts.
+for i in $(seq 1 100); do read -r _ px py pw ph < <(plate); [ "$ph" = 28 ] && [ "$pw" -gt 100 ] && break; sleep 0.05; done
 primary=$(gnome_eval 'const m = Main.layoutManager.primaryMonitor; [m.x, m.y, m.width].join(" ")' | tr -d '"')
 read -r mx my mw <<<"$primary"
 panel=$(gnome_eval 'Main.panel.height' | tr -d '"')
@@ -163,6 +164,12 @@ fi
 gdbus call --session -d org.kelvostatus.KelvoStatus -o /org/kelvostatus/KelvoStatus \
     -m org.kelvostatus.KelvoStatus.Status.Quit >/dev/null 2>&1
 check "no program, no strip" plate_shown 0
+# A new start is picked up: its snapshot, its mode, the hot key again.
+XDG_CONFIG_HOME=$work/config KELVOSTATUS_DEBUG=1 "$program" >"$log" 2>&1 &
+GNOME_PIDS+=($!)
+wait_log "Switched to Application Window mode"
+gnome_keys 29 56 42 25
+check "a restarted program's strip is shown again" plate_shown 1
 
 if [ "$failures" -gt 0 ]; then
     echo "--- program log" >&2; tail -30 "$log" >&2
