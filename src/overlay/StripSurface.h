@@ -53,6 +53,11 @@ public:
     // Whether what lies beneath shows through the strip's translucent pixels.
     virtual bool isCompositing() const = 0;
 
+    // Whether the host that draws the strip (a desktop shell) takes the hot key itself now: the
+    // program's own key grab then sees only stray presses, such as a held key whose repeats
+    // reach the program's window once it has the focus.
+    virtual bool bindsHotKey() const { return false; }
+
     // The view whose tip is shown or pending, if any.
     virtual QWidget* hoveredView() const = 0;
     virtual bool isToolTipShown() const = 0;

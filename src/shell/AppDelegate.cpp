@@ -23,6 +23,7 @@
 #include "shell/GrabRoute.h"
 #include "shell/LightAlerts.h"
 #include "shell/PortalRoute.h"
+#include "shell/QuietRoute.h"
 #include "shell/RefreshOnChange.h"
 #include "shell/StripSurfaceFactory.h"
 #include "windows/AppStatusView.h"
@@ -177,6 +178,7 @@ void AppDelegate::applicationDidFinishLaunching()
             self->m_modes.windowVisibilityChanged();
     };
     m_mainWindowController = std::make_unique<MainWindowController>(m_serviceChecker, windowActions);
+    m_splashTipController->stayAbove(m_mainWindowController->window());
     applyActivationPolicy(m_modes.activationPolicy());
     log("MainWindowController created");
 
@@ -254,7 +256,11 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::openHotKeyRoutes()
 {
-    m_hotKeyRoutes.open(HotKeyRoutes::Route::x11Grab, std::make_unique<GrabRoute>());
+    const QPointer<AppDelegate> self(this);
+    m_hotKeyRoutes.open(HotKeyRoutes::Route::x11Grab, std::make_unique<QuietRoute>(std::make_unique<GrabRoute>(), [self] {
+                            return self && self->m_overlayWindowController &&
+                                   self->m_overlayWindowController->surface().bindsHotKey();
+                        }));
     // Native Wayland windows keep the keys from the X11 grab; where the portal binds the
     // same combination, it reaches the program from any window.
     m_hotKeyRoutes.open(HotKeyRoutes::Route::portal, std::make_unique<PortalRoute>());

@@ -66,15 +66,21 @@ QToolButton* makeButton(const QString& title, const QString& toolTip, const char
 }
 
 // Reports once the window has come or gone, after the event that did it has done its work
-// (during a Hide event the window still counts as visible).
+// (during a Hide event the window still counts as visible), and tells of a hide at once, while
+// the window still stands where it was.
 class VisibilityWatch : public QObject
 {
 public:
-    explicit VisibilityWatch(std::function<void()> changed) : m_changed(std::move(changed)) {}
+    VisibilityWatch(std::function<void()> changed, std::function<void()> hiding)
+        : m_changed(std::move(changed)), m_hiding(std::move(hiding))
+    {
+    }
 
     bool eventFilter(QObject*, QEvent* event) override
     {
         const auto type = event->type();
+        if (type == QEvent::Hide && m_hiding)
+            m_hiding();
         if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange) && !m_pending) {
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
@@ -88,6 +94,7 @@ public:
 
 private:
     std::function<void()> m_changed;
+    std::function<void()> m_hiding;
     bool m_pending = false;
 };
 
@@ -158,10 +165,12 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
     centre();
     x11::setSticky(window, true);
 
-    m_visibilityWatch = std::make_unique<VisibilityWatch>([this] {
-        if (m_actions.onVisibilityChanged)
-            m_actions.onVisibilityChanged();
-    });
+    m_visibilityWatch = std::make_unique<VisibilityWatch>(
+        [this] {
+            if (m_actions.onVisibilityChanged)
+                m_actions.onVisibilityChanged();
+        },
+        [this] { m_hiddenAt = m_window->frameGeometry().topLeft(); });
     window->installEventFilter(m_visibilityWatch.get());
     m_frameWatch = std::make_unique<FrameWatch>([this] {
         // The window manager's frame is known now: once after each show, fit and keep inside.
@@ -183,6 +192,11 @@ void MainWindowController::show()
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (!window->isVisible()) {
+        // Mapped again, the window is placed by its client area where it was placed by its
+        // frame: each return would creep up by the title bar's height under some window
+        // managers (mutter).
+        if (m_hiddenAt)
+            window->move(*m_hiddenAt);
         fitToScreen();
         m_checkFrameAfterShow = true;
     }

@@ -2,8 +2,11 @@
 
 #include "monitoring/ServiceChecker.h"
 
+#include <QPoint>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenuBar;
 class QObject;
@@ -60,6 +63,8 @@ private:
     QWidget* m_content = nullptr;
     Actions m_actions;
     std::unique_ptr<QWidget> m_window;
+    // Where the window's frame stood when it was last hidden: it comes back exactly there.
+    std::optional<QPoint> m_hiddenAt;
     std::unique_ptr<QObject> m_visibilityWatch;
     std::unique_ptr<QObject> m_frameWatch;
     bool m_checkFrameAfterShow = false;

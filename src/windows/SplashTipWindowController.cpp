@@ -14,6 +14,7 @@
 #include <QMovie>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 namespace kelvo {
@@ -182,6 +183,18 @@ void SplashTipWindowController::bringToFront()
         return;
     m_window->hide();
     m_window->show();
+}
+
+void SplashTipWindowController::stayAbove(QWidget* window)
+{
+    // A stacking hint for X11 window managers (WM_TRANSIENT_FOR); elsewhere it would only
+    // tie the splash's activation to the window's.
+    if (!m_window || !window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    window->winId();
+    m_window->winId();
+    if (window->windowHandle() && m_window->windowHandle())
+        m_window->windowHandle()->setTransientParent(window->windowHandle());
 }
 
 void SplashTipWindowController::setDisplayDuration(std::chrono::milliseconds duration)

@@ -41,6 +41,10 @@ public:
     // Maps the shown splash again, so that it lies above windows mapped after it: some
     // Wayland compositors stack Xwayland windows by map order and ignore stay-on-top.
     void bringToFront();
+    // Keeps the splash above that window, where the window manager stacks windows by focus and
+    // keeps a splash that did not get the focus below the focused window (mutter): a window is
+    // always stacked below the windows that are transient for it.
+    void stayAbove(QWidget* window);
 
     void setDisplayDuration(std::chrono::milliseconds duration);
     QWidget* window() const;

@@ -41,6 +41,7 @@ public:
     bool isCompositing() const override;
     QWidget* hoveredView() const override;
     bool isToolTipShown() const override;
+    bool bindsHotKey() const override { return extensionActive(); }
 
 private:
     void extensionChanged(bool active);

@@ -207,8 +207,9 @@ def main():
             screenshot(f"menu-{combo.replace('+', '-')}")
             key("Escape")
             wait_until(lambda: not menu_open(), "the menu to close")
-            key("Escape")  # and the bar leaves its keyboard mode
-            time.sleep(0.3)
+            key("Escape")  # and the bar leaves its keyboard mode, handing the focus back to ⟳
+            wait_until(lambda: refresh.get_state_set().contains(Atspi.StateType.FOCUSED),
+                       "the focus back on ⟳ after the menu")
 
         # The hot key switches modes.
         key("ctrl+alt+shift+p")

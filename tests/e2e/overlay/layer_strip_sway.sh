@@ -35,7 +35,7 @@ ask report
 
 # Placement: the compositor puts the surface below the bar; the log computes the same frame.
 check "one line says the strip is a layer surface" grep -q "Overlay strip: layer surface" "$work/out"
-check "strip directly below the bar, across the output" [ "$(last frame)" = "0 $usable_top 1440 28" ]
+check "strip directly below the bar, across the output" eventually frame_is "0 $usable_top 1440 28"
 check "placement line from the output and the bar" grep -q \
     "Computed overlay frame: x=0.0, y=$((900 - usable_top - 28)).0, w=1440.0, h=28.0 | menuBarHeight=${usable_top}.0" \
     "$work/out"
@@ -91,7 +91,7 @@ sway_msg '[title="beneath"] fullscreen disable' >/dev/null
 # Without a bar the output's top edge is free: the strip moves up to it, and goes below the bar
 # again when the bar comes back.
 shown() { ask layer && last layer | grep -q "shown=$1"; }
-frame_at() { ask report && [ "$(last frame)" = "0 $1 1440 28" ]; }
+frame_at() { frame_is "0 $1 1440 28"; }
 sway_msg bar mode invisible >/dev/null
 check "a hidden bar leaves the strip at the output's top edge" eventually frame_at 0
 check "and the strip stays shown" shown 1

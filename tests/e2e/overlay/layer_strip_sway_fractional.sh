@@ -28,7 +28,7 @@ wait_in "$work/out" "probe: round" || { cat "$work/err" >&2; fail "the probe did
 ask report
 
 check "the workspace spans the logical width" [ "$usable_w" = "$logical_w" ]
-check "strip directly below the bar, across the output" [ "$(last frame)" = "0 $usable_top $logical_w 28" ]
+check "strip directly below the bar, across the output" eventually frame_is "0 $usable_top $logical_w 28"
 check "placement line from the logical size and the bar" grep -q \
     "Computed overlay frame: x=0.0, y=$((logical_h - usable_top - 28)).0, w=$logical_w.0, h=28.0 | menuBarHeight=${usable_top}.0" \
     "$work/out"

@@ -32,7 +32,7 @@ pids+=($!)
 exec 5>"$work/cmd"
 wait_in "$work/out" "probe: round" || { tail -20 "$work/trace" >&2; fail "the probe did not finish a round"; exit 1; }
 ask report
-check "strip directly below the bar, across the output" [ "$(last frame)" = "0 $usable_top 1440 28" ]
+check "strip directly below the bar, across the output" eventually frame_is "0 $usable_top 1440 28"
 check "the strip's buffers have the output's scale" grep -q "wl_surface@[0-9]*\.set_buffer_scale(2)" "$work/trace"
 
 # Pixels that a buffer of scale 1, upscaled, cannot have: such a picture holds one colour in

@@ -31,6 +31,9 @@ ask() {
     wait_in "$work/out" "probe: done $1\$" $((before + 1))
 }
 last() { grep "probe: $1 " "$work/out" | tail -1 | cut -d' ' -f3-; }
+# The strip's frame, asked afresh: true once it is "X Y W H" (the compositor's configure may
+# come after the first round on a loaded machine).
+frame_is() { ask report && [ "$(last frame)" = "$1" ]; }
 centre() { echo "$1" | awk '{print int($1 + $3 / 2), int($2 + $4 / 2)}'; }
 
 # Sends the pointer tool a command (move X Y, click X Y [BUTTON]) and waits until it is done.
