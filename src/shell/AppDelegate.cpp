@@ -44,6 +44,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -234,8 +235,11 @@ void AppDelegate::applicationDidFinishLaunching()
     m_serviceChecker->start(interval);
 
     QTimer::singleShot(splashReleaseMs, Qt::PreciseTimer, this, [self] {
-        if (self)
-            self->m_splashTipController.reset();
+        if (!self)
+            return;
+        self->m_splashTipController.reset();
+        // Launching and the splash leave freed heap behind that the rest of the run never reuses.
+        malloc_trim(0);
     });
 
     buildMainMenu();
