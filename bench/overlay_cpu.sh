@@ -24,7 +24,7 @@ probe_bin=$build/bin/overlay_probe
 if [ "$layer" = 1 ]; then
     source "$root/tests/e2e/lib/sway.sh"
     sway_start "${sway_config[@]}" || exit 1
-    server_pid=${SWAY_PIDS[1]} server=sway
+    server_pid=${SWAY_PIDS[0]} server=sway
     start_desktop_stop() { sway_stop; }
 else
     source "$root/tests/e2e/lib/desktop.sh"

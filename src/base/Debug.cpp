@@ -45,8 +45,9 @@ std::string formatLine(std::time_t when, std::string_view message)
 
 namespace {
 
-// Lines waiting for a reader that does not read, beyond which they are dropped and counted.
-constexpr std::size_t waitingLines = 4096;
+// Lines waiting for a reader that does not read, beyond which they are dropped and counted:
+// room for a burst of rounds that a busy reader takes late (about 1.5 MiB at most).
+constexpr std::size_t waitingLines = 16384;
 
 LogWriter& standardOutput()
 {

@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 
 namespace kelvo {
 
@@ -97,8 +98,21 @@ DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
 DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
 DateFormatter::~DateFormatter() = default;
 
+namespace {
+
+// Formats are given the C library's offset per instant (format()), so ICU's own default zone
+// is never shown. Setting it once spares ICU detecting the host's zone and loading its rules.
+void fixDefaultZone()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { icu::TimeZone::adoptDefault(new icu::SimpleTimeZone(0, u"local")); });
+}
+
+} // namespace
+
 DateFormatter DateFormatter::withPattern(const std::string& pattern, const std::string& locale)
 {
+    fixDefaultZone();
     auto impl = std::make_unique<Impl>();
     UErrorCode status = U_ZERO_ERROR;
     impl->format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
@@ -110,6 +124,7 @@ DateFormatter DateFormatter::withPattern(const std::string& pattern, const std::
 
 DateFormatter DateFormatter::mediumDateTime(const std::string& locale)
 {
+    fixDefaultZone();
     auto impl = std::make_unique<Impl>();
     impl->format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium,
                                                                icu::Locale(locale.c_str())));

@@ -64,6 +64,32 @@ void DesktopPreferenceWatch::update(bool always)
         m_changed(m_current);
 }
 
+FallbackSource::FallbackSource(std::unique_ptr<DesktopPreferenceSource> first,
+                               std::unique_ptr<DesktopPreferenceSource> second)
+    : m_first(std::move(first)), m_second(std::move(second))
+{
+}
+
+void FallbackSource::watch(Changed changed)
+{
+    m_changed = std::move(changed);
+    m_second->watch([this](const Answers& answers) {
+        m_secondAnswers = answers;
+        report();
+    });
+    m_first->watch([this](const Answers& answers) {
+        m_firstAnswers = answers;
+        report();
+    });
+}
+
+void FallbackSource::report() const
+{
+    if (m_changed)
+        m_changed({m_firstAnswers.highContrast ? m_firstAnswers.highContrast : m_secondAnswers.highContrast,
+                   m_firstAnswers.reducedMotion ? m_firstAnswers.reducedMotion : m_secondAnswers.reducedMotion});
+}
+
 DesktopPreferenceSource::Answers kdeGlobalsAnswers(std::string_view text)
 {
     DesktopPreferenceSource::Answers answers;

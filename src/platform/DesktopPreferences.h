@@ -55,6 +55,24 @@ private:
     bool m_started = false;
 };
 
+// One source in front of another: each answer is the first source's where it has one, else the
+// second's (the settings portal, and GSettings where no portal answers).
+class FallbackSource : public DesktopPreferenceSource
+{
+public:
+    FallbackSource(std::unique_ptr<DesktopPreferenceSource> first, std::unique_ptr<DesktopPreferenceSource> second);
+    void watch(Changed changed) override;
+
+private:
+    void report() const;
+
+    std::unique_ptr<DesktopPreferenceSource> m_first;
+    std::unique_ptr<DesktopPreferenceSource> m_second;
+    Answers m_firstAnswers;
+    Answers m_secondAnswers;
+    Changed m_changed;
+};
+
 // kdeglobals as KDE writes it: [KDE] AnimationDurationFactor=0 asks for no animations; the
 // colour scheme's [KDE] contrast (0 to 10, 4 by default) counts as high from 7.
 DesktopPreferenceSource::Answers kdeGlobalsAnswers(std::string_view text);

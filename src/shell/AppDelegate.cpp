@@ -10,6 +10,7 @@
 #include "platform/DesktopPreferences.h"
 #include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/PortalPreferences.h"
+#include "platform/gio/GSettingsPreferences.h"
 #include "platform/dbus/SleepWatch.h"
 #include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/NetworkWatch.h"
@@ -43,6 +44,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -214,7 +216,8 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     std::vector<std::unique_ptr<DesktopPreferenceSource>> preferenceSources;
-    preferenceSources.push_back(std::make_unique<dbus::PortalPreferences>());
+    preferenceSources.push_back(std::make_unique<FallbackSource>(std::make_unique<dbus::PortalPreferences>(),
+                                                                 std::make_unique<gio::GSettingsPreferences>()));
     preferenceSources.push_back(std::make_unique<KdeGlobalsFile>());
     m_preferenceWatch = std::make_unique<DesktopPreferenceWatch>(std::move(preferenceSources),
                                                                  [self](const DesktopPreferences& preferences) {
@@ -232,8 +235,11 @@ void AppDelegate::applicationDidFinishLaunching()
     m_serviceChecker->start(interval);
 
     QTimer::singleShot(splashReleaseMs, Qt::PreciseTimer, this, [self] {
-        if (self)
-            self->m_splashTipController.reset();
+        if (!self)
+            return;
+        self->m_splashTipController.reset();
+        // Launching and the splash leave freed heap behind that the rest of the run never reuses.
+        malloc_trim(0);
     });
 
     buildMainMenu();

@@ -4,6 +4,7 @@
 #include "base/Format.h"
 #include "platform/dbus/InstanceClient.h"
 #include "platform/dbus/InstanceService.h"
+#include "platform/dbus/SessionBus.h"
 #include "platform/dbus/StatusWatch.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,8 @@ void sayFault(const std::string& line)
 
 std::string noBusReason()
 {
+    if (dbus::sessionBusSilent())
+        return "the session bus did not answer within " + std::to_string(dbus::busDeadlineMs / 1000) + " s";
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address || !*address)
         return "no session bus (DBUS_SESSION_BUS_ADDRESS unset)";
@@ -45,6 +48,7 @@ std::string RunningInstance::faultLine(std::string_view why)
 
 int RunningInstance::toggle(int argc, char** argv)
 {
+    dbus::sessionBusSilent();
     QCoreApplication app(argc, argv);
     const InstanceClient::Result result = InstanceClient::toggle();
     switch (result.outcome) {
@@ -77,6 +81,7 @@ int RunningInstance::status(int argc, char** argv, StatusFormat::Kind kind, bool
 {
     // A closed pipe ends the watch through a failed write, not through the signal.
     std::signal(SIGPIPE, SIG_IGN);
+    dbus::sessionBusSilent();
     QCoreApplication app(argc, argv);
     const bool bar = kind == StatusFormat::Kind::waybar;
     const auto stopped = [bar](const std::string& why) {
@@ -124,6 +129,8 @@ int RunningInstance::status(int argc, char** argv, StatusFormat::Kind kind, bool
 
 std::optional<int> RunningInstance::claimOrHandOver(dbus::InstanceService& service)
 {
+    if (dbus::sessionBusSilent())
+        dlog([] { return noBusReason() + "; running without it"; });
     for (int attempt = 0; attempt < claimAttempts; ++attempt) {
         if (service.claim() != dbus::InstanceService::Claim::runningElsewhere)
             return std::nullopt;

@@ -1,6 +1,7 @@
 #include "base/Debug.h"
 #include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/InstanceService.h"
+#include "platform/dbus/SessionBus.h"
 #include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/TerminationSignals.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
         break;
     }
 
+    // Before the application object, whose own users of the bus would wait for a silent one.
+    kelvo::dbus::sessionBusSilent();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvostatus"));
     // The desktop entry is named after the application id: Wayland compositors and panels find

@@ -94,5 +94,27 @@ TEST(DesktopPreferences, WatchCombinesSourcesAndReportsOnlyChanges)
     EXPECT_EQ(watch.current(), (DesktopPreferences{false, false}));
 }
 
+TEST(DesktopPreferences, FallbackAnswersWhereTheFirstSourceHasNoAnswer)
+{
+    DesktopPreferenceSource::Changed portal;
+    DesktopPreferenceSource::Changed gsettings;
+    FallbackSource fallback(std::make_unique<FakeSource>(std::nullopt, &portal),
+                            std::make_unique<FakeSource>(Answers{true, true}, &gsettings));
+    std::vector<Answers> seen;
+    fallback.watch([&](const Answers& answers) { seen.push_back(answers); });
+
+    // No portal yet: the second source's answers.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.back().highContrast, true);
+    EXPECT_EQ(seen.back().reducedMotion, true);
+    // The portal answers one of them, and its answer wins even where it says off.
+    portal(Answers{false, std::nullopt});
+    EXPECT_EQ(seen.back().highContrast, false);
+    EXPECT_EQ(seen.back().reducedMotion, true);
+    gsettings(Answers{true, false});
+    EXPECT_EQ(seen.back().highContrast, false);
+    EXPECT_EQ(seen.back().reducedMotion, false);
+}
+
 } // namespace
 } // namespace kelvo

@@ -233,6 +233,11 @@ void LayerShellStrip::hideSurface()
     m_statusView->marquee()->setPacedExternally(false);
 }
 
+int LayerShellStrip::commits() const
+{
+    return m_surface ? m_surface->commits() : 0;
+}
+
 bool LayerShellStrip::isToolTipShown() const
 {
     return m_toolTip->isShown();

@@ -65,6 +65,7 @@ public:
     void hide() override;
     bool isShown() const override;
     bool hasSurface() const { return m_surface != nullptr; }
+    int commits() const;
     // The compositor honours the input region, whatever the toolkit's window would take.
     bool ignoresMouseEvents() const override { return m_ignoresMouseEvents; }
     void setIgnoresMouseEvents(bool ignores) override { m_ignoresMouseEvents = ignores; }

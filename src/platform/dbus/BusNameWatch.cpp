@@ -1,5 +1,7 @@
 #include "platform/dbus/BusNameWatch.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -10,7 +12,7 @@ namespace kelvo::dbus {
 BusNameWatch::BusNameWatch(const QString& name, std::function<void(bool owned)> changed)
     : m_changed(std::move(changed))
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return;
     m_watcher = std::make_unique<QDBusServiceWatcher>(name, bus, QDBusServiceWatcher::WatchForOwnerChange);

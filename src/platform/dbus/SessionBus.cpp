@@ -1,5 +1,7 @@
 #include "platform/dbus/SessionBus.h"
 
+#include "platform/dbus/BusAnswers.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -7,6 +9,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 #include <QMetaType>
+
+#include <cstdlib>
 
 namespace kelvo::dbus {
 
@@ -24,7 +28,22 @@ QDBusConnection sessionBus()
         return true;
     }();
     (void)registered;
+    if (sessionBusSilent())
+        return QDBusConnection(QStringLiteral("kelvo-silent-session-bus"));
     return QDBusConnection::sessionBus();
+}
+
+bool sessionBusSilent()
+{
+    static const bool silent = [] {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!address || busAnswers(address, std::chrono::milliseconds(busDeadlineMs)) != BusAnswer::silent)
+            return false;
+        // The bus library's own word for no bus: connecting fails at once.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        return true;
+    }();
+    return silent;
 }
 
 } // namespace kelvo::dbus

@@ -251,6 +251,7 @@ bool LayerSurface::present(const QRegion& damage)
         wl_callback_add_listener(m_frame, &LayerSurfaceListeners::frame, this);
     }
     wl_surface_commit(m_surface);
+    ++m_commits;
     buffer->setBusy();
     m_client.flush();
     return true;

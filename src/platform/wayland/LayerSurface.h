@@ -95,6 +95,8 @@ public:
     // frame callback.
     bool present(const QRegion& damage);
     bool framePending() const { return m_frame != nullptr; }
+    // Buffers committed so far (a still strip commits none).
+    int commits() const { return m_commits; }
 
 private:
     friend struct LayerSurfaceListeners;
@@ -114,6 +116,7 @@ private:
     wl_surface* m_surface = nullptr;
     zwlr_layer_surface_v1* m_layerSurface = nullptr;
     wl_callback* m_frame = nullptr;
+    int m_commits = 0;
     bool m_configured = false;
     QSize m_size;
     wp_fractional_scale_v1* m_fractionalScale = nullptr;

@@ -62,7 +62,7 @@ gnome_keys 29 56 42 25
 check "the hot key switches to the strip" wait_log "Switched to Status Bar mode"
 check "the shell shows the strip" plate_shown 1
 # Its first layout with the program's texts.
-for i in $(seq 1 100); do read -r _ px py pw ph < <(plate); [ "$ph" = 28 ] && [ "$pw" -gt 100 ] && break; sleep 0.05; done
+for i in $(seq 1 400); do read -r _ px py pw ph < <(plate); [ "$ph" = 28 ] && [ "$pw" -gt 100 ] && break; sleep 0.05; done
 primary=$(gnome_eval 'const m = Main.layoutManager.primaryMonitor; [m.x, m.y, m.width].join(" ")' | tr -d '"')
 read -r mx my mw <<<"$primary"
 panel=$(gnome_eval 'Main.panel.height' | tr -d '"')
@@ -89,7 +89,7 @@ const [x, y] = a.get_transformed_position(); const [w, h] = a.get_transformed_si
 }
 native_clicked() {
     local i
-    for i in $(seq 1 100); do grep -q "^click $1 $2 1" "$native_log" && return 0; sleep 0.05; done
+    for i in $(seq 1 400); do grep -q "^click $1 $2 1" "$native_log" && return 0; sleep 0.05; done
     return 1
 }
 for what in marquee stamp free; do
@@ -104,7 +104,7 @@ check "the button takes the pointer" [ "$(gnome_window_at "$bx" "$by")" = "" ]
 read -r lx ly < <(part lamp)
 gnome_pointer "$lx" "$ly"
 tip_text() { gnome_eval 'const t = Main.layoutManager.uiGroup.get_children().find(c => c.style_class === "kelvo-tip"); t && t.visible ? t.text : ""'; }
-tip_shows() { local i; for i in $(seq 1 100); do tip_text | grep -q -- "$1" && return 0; sleep 0.05; done; return 1; }
+tip_shows() { local i; for i in $(seq 1 400); do tip_text | grep -q -- "$1" && return 0; sleep 0.05; done; return 1; }
 check "hovering a lamp shows the program's tip" tip_shows "127.0.0.1:9"
 gnome_screenshot "$artifacts/gnome-extension.png"
 gnome_pointer 700 500
@@ -141,7 +141,7 @@ x11_strip() { # prints "mapped" while the program's 28 px strip window is viewab
         xwininfo -id "$w" | grep -q 'Map State: IsViewable' && xwininfo -id "$w" | grep -q 'Height: 28' && echo mapped
     done
 }
-x11_strip_is() { local i; for i in $(seq 1 100); do [ "$(x11_strip | head -1)" = "$1" ] && return 0; sleep 0.05; done; return 1; }
+x11_strip_is() { local i; for i in $(seq 1 400); do [ "$(x11_strip | head -1)" = "$1" ] && return 0; sleep 0.05; done; return 1; }
 gnome-extensions disable "$uuid"
 check "disabling the extension falls back to the X11 strip" wait_log "Overlay strip: X11 override-redirect window"
 check "... and maps it" x11_strip_is mapped

@@ -80,6 +80,23 @@ pointer move 700 500
 tip_gone() { ask layer && last layer | grep -q "tip=0"; }
 check "the tip goes when the pointer leaves" eventually tip_gone
 
+# No animations: the marquee stands still, and the strip commits no more frames.
+band() { convert "$1" -crop "${plate_w}x28+${plate_x}+${usable_top}" +repage -format %# info:; }
+commits() { ask layer && last layer | sed 's/.*commits=//'; }
+ask "still 1"
+settled() { local before; before=$(commits); sleep 0.3; [ "$(commits)" = "$before" ]; }
+check "a still marquee stops the strip's frames" eventually settled
+commits_still=$(commits)
+sway_screenshot "$artifacts/layer-strip-sway-still-1.png"
+sleep 0.5
+sway_screenshot "$artifacts/layer-strip-sway-still-2.png"
+check "the still strip's band is the same 0.5 s later" \
+    [ "$(band "$artifacts/layer-strip-sway-still-1.png")" = "$(band "$artifacts/layer-strip-sway-still-2.png")" ]
+check "and no frame was committed meanwhile" [ "$(commits)" = "$commits_still" ]
+ask "still 0"
+moving() { local before; before=$(commits); sleep 0.2; [ "$(commits)" != "$before" ]; }
+check "the marquee moves again when animations come back" eventually moving
+
 # Full screen: the window covers the top layer.
 sway_msg '[title="beneath"] fullscreen enable' >/dev/null
 sleep 0.7

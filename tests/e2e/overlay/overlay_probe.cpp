@@ -171,8 +171,11 @@ int main(int argc, char** argv)
                 say("layer shown=" + std::to_string(layer->hasSurface()) +
                     " tip=" + std::to_string(layer->isToolTipShown()) +
                     " lamp1=" + std::to_string(layer->hoveredView() == strip->light1()) +
-                    " inputs=" + std::to_string(layer->inputRects().size()));
-        } else if (line == "tooltip")
+                    " inputs=" + std::to_string(layer->inputRects().size()) +
+                    " commits=" + std::to_string(layer->commits()));
+        } else if (line == "still 1" || line == "still 0") // the desktop's reduced-motion setting
+            strip->setStillMarquee(line == "still 1");
+        else if (line == "tooltip")
             say("tooltip visible=" + std::to_string(QToolTip::isVisible()) +
                 " lamp1=" + std::to_string(QToolTip::text() == strip->light1()->toolTip() && QToolTip::isVisible()) +
                 " text=" + QToolTip::text().simplified().toStdString());
