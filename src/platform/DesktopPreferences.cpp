@@ -126,16 +126,19 @@ KdeGlobalsFile::KdeGlobalsFile(std::optional<std::filesystem::path> path) : m_pa
 
 void KdeGlobalsFile::watch(Changed changed)
 {
+    changed(read());
+}
+
+DesktopPreferenceSource::Answers KdeGlobalsFile::read() const
+{
     std::error_code error;
     if (!m_path || !std::filesystem::is_regular_file(*m_path, error) ||
-        std::filesystem::file_size(*m_path, error) > maxKdeGlobalsSize || error) {
-        changed({});
-        return;
-    }
+        std::filesystem::file_size(*m_path, error) > maxKdeGlobalsSize || error)
+        return {};
     std::ifstream file(*m_path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
-    changed(kdeGlobalsAnswers(text.str()));
+    return kdeGlobalsAnswers(text.str());
 }
 
 } // namespace kelvo

@@ -77,13 +77,16 @@ private:
 // colour scheme's [KDE] contrast (0 to 10, 4 by default) counts as high from 7.
 DesktopPreferenceSource::Answers kdeGlobalsAnswers(std::string_view text);
 
-// The user's kdeglobals, read once.
+// The user's kdeglobals, read once (a watch that follows it lives with the toolkit's loop).
 class KdeGlobalsFile : public DesktopPreferenceSource
 {
 public:
     // Nothing: the user's $XDG_CONFIG_HOME/kdeglobals, else ~/.config/kdeglobals.
     explicit KdeGlobalsFile(std::optional<std::filesystem::path> path = std::nullopt);
     void watch(Changed changed) override;
+    // No answers when the file is missing, not a plain file or too large.
+    Answers read() const;
+    const std::optional<std::filesystem::path>& path() const { return m_path; }
 
 private:
     std::optional<std::filesystem::path> m_path;

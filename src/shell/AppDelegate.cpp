@@ -11,6 +11,7 @@
 #include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/PortalPreferences.h"
 #include "platform/gio/GSettingsPreferences.h"
+#include "platform/qt/KdeGlobalsWatch.h"
 #include "platform/dbus/SleepWatch.h"
 #include "platform/dbus/StatusPublisher.h"
 #include "platform/qt/NetworkWatch.h"
@@ -218,7 +219,7 @@ void AppDelegate::applicationDidFinishLaunching()
     std::vector<std::unique_ptr<DesktopPreferenceSource>> preferenceSources;
     preferenceSources.push_back(std::make_unique<FallbackSource>(std::make_unique<dbus::PortalPreferences>(),
                                                                  std::make_unique<gio::GSettingsPreferences>()));
-    preferenceSources.push_back(std::make_unique<KdeGlobalsFile>());
+    preferenceSources.push_back(std::make_unique<KdeGlobalsWatch>());
     m_preferenceWatch = std::make_unique<DesktopPreferenceWatch>(std::move(preferenceSources),
                                                                  [self](const DesktopPreferences& preferences) {
                                                                      if (self)
