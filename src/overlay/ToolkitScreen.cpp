@@ -34,6 +34,13 @@ std::optional<ScreenGeometry> primary()
                           OverlayPlacement::flipped(toPlacement(screen->availableGeometry()), bottom)};
 }
 
+ScreenGeometry monitor(const QRect& screen, int topPanel)
+{
+    const double bottom = referenceBottom();
+    return ScreenGeometry{OverlayPlacement::flipped(toPlacement(screen), bottom),
+                          OverlayPlacement::flipped(toPlacement(screen.adjusted(0, topPanel, 0, 0)), bottom)};
+}
+
 PlacementRect toToolkit(const PlacementRect& rect)
 {
     return OverlayPlacement::flipped(rect, referenceBottom());

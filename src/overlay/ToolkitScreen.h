@@ -15,6 +15,9 @@ namespace kelvo::toolkitScreen {
 // The primary screen and the work area the panels leave on it, bottom-left based; nothing
 // without a screen.
 std::optional<ScreenGeometry> primary();
+// A monitor inside the primary screen (top-left based) below panels that reach topPanel into
+// it, bottom-left based.
+ScreenGeometry monitor(const QRect& screen, int topPanel);
 // A bottom-left based rectangle in the toolkit's coordinates, and the same in whole pixels.
 PlacementRect toToolkit(const PlacementRect& rect);
 QRect rounded(const PlacementRect& toolkitRect);

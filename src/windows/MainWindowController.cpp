@@ -1,6 +1,7 @@
 #include "windows/MainWindowController.h"
 
 #include "platform/x11/WindowHints.h"
+#include "platform/x11/WorkArea.h"
 #include "windows/AppStatusView.h"
 #include "windows/LightPalette.h"
 #include "windows/WindowPlacement.h"
@@ -239,7 +240,7 @@ void MainWindowController::fitToScreen()
     QSize chrome = m_window->frameGeometry().size() - m_content->size();
     if (m_window->frameGeometry() == m_window->geometry())
         chrome += QSize(0, m_window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    const QSize fitted = fittedContent(QSize(contentWidth, contentHeight), screen->availableGeometry().size(), chrome);
+    const QSize fitted = fittedContent(QSize(contentWidth, contentHeight), x11::primaryWorkArea(*screen).size(), chrome);
     if (fitted != m_content->size()) {
         m_content->setFixedSize(fitted);
         m_window->layout()->activate();
@@ -251,8 +252,7 @@ void MainWindowController::centre()
     fitToScreen();
     m_window->layout()->activate();
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        m_window->setGeometry(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_window->size(), screen->availableGeometry()));
+        m_window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_window->size(), x11::primaryWorkArea(*screen)));
 }
 
 void MainWindowController::keepOnScreen()

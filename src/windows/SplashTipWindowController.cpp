@@ -3,6 +3,7 @@
 #include "overlay/OverlayStyle.h"
 #include "platform/Paths.h"
 #include "platform/x11/WindowHints.h"
+#include "platform/x11/WorkArea.h"
 #include "windows/LightPalette.h"
 #include "windows/SplashCounter.h"
 
@@ -146,7 +147,7 @@ void SplashTipWindowController::show()
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen || !m_window)
         return;
-    const QRect area = screen->availableGeometry();
+    const QRect area = x11::primaryWorkArea(*screen);
     m_window->setGeometry(area.x() + (area.width() - windowWidth) / 2, area.y() + (area.height() - windowHeight) / 2,
                           windowWidth, windowHeight);
     m_window->show();

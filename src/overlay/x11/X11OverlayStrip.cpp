@@ -18,6 +18,8 @@
 #include <QLayout>
 #include <QScreen>
 
+#include <cmath>
+
 namespace kelvo {
 
 X11OverlayStrip::X11OverlayStrip(const StripContent& content)
@@ -52,7 +54,15 @@ std::optional<ScreenGeometry> X11OverlayStrip::screenGeometry() const
     // available geometry: the panel on the primary comes from the struts over it, or from that
     // work area.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (QGuiApplication::screens().size() > 1 && screen->availableGeometry() == screen->geometry() &&
+    if (const std::optional<QRect> monitor = x11::xineramaPrimary()) {
+        // One toolkit screen over several monitors: the strip keeps to the primary one, below
+        // the panels over it (struts and work area are in device pixels).
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect device(QPoint(int(monitor->x() * ratio), int(monitor->y() * ratio)),
+                           QSize(int(monitor->width() * ratio), int(monitor->height() * ratio)));
+        const int panel = toolkitScreen::topPanelOn(device, x11::topStruts(), x11::workArea());
+        geometry = toolkitScreen::monitor(*monitor, int(std::ceil(panel / ratio)));
+    } else if (QGuiApplication::screens().size() > 1 && screen->availableGeometry() == screen->geometry() &&
         screen->devicePixelRatio() == 1) {
         const int panel = toolkitScreen::topPanelOn(screen->geometry(), x11::topStruts(), x11::workArea());
         geometry->visibleFrame.height = geometry->frame.height - panel;

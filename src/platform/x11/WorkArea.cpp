@@ -2,9 +2,14 @@
 
 #include "platform/x11/XcbConnection.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+#include <xcb/xinerama.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace kelvo::x11 {
@@ -48,6 +53,41 @@ std::vector<QRect> topStruts()
             bands.emplace_back(0, 0, rootWidth, int(strut[2]));
     }
     return bands;
+}
+
+std::optional<QRect> xineramaPrimary()
+{
+    xcb_connection_t* c = connection();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!c || !screen || QGuiApplication::screens().size() != 1)
+        return std::nullopt;
+    xcb_xinerama_is_active_reply_t* active =
+        xcb_xinerama_is_active_reply(c, xcb_xinerama_is_active(c), nullptr);
+    const bool isActive = active && active->state;
+    std::free(active);
+    if (!isActive)
+        return std::nullopt;
+    xcb_xinerama_query_screens_reply_t* reply =
+        xcb_xinerama_query_screens_reply(c, xcb_xinerama_query_screens(c), nullptr);
+    std::optional<QRect> primary;
+    if (reply && xcb_xinerama_query_screens_screen_info_length(reply) > 1) {
+        const xcb_xinerama_screen_info_t first = *xcb_xinerama_query_screens_screen_info(reply);
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect device(first.x_org, first.y_org, first.width, first.height);
+        const QRect logical(QPoint(int(device.x() / ratio), int(device.y() / ratio)),
+                            QSize(int(device.width() / ratio), int(device.height() / ratio)));
+        if (logical != screen->geometry() && !(logical & screen->geometry()).isEmpty())
+            primary = logical & screen->geometry();
+    }
+    std::free(reply);
+    return primary;
+}
+
+QRect primaryWorkArea(const QScreen& screen)
+{
+    const QRect area = screen.availableGeometry();
+    const std::optional<QRect> monitor = xineramaPrimary();
+    return monitor && !(*monitor & area).isEmpty() ? (*monitor & area) : area;
 }
 
 bool setDeviceGeometry(QWidget* window, const QRect& device)

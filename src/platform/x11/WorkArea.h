@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class QScreen;
 class QWidget;
 
 namespace kelvo::x11 {
@@ -19,6 +20,14 @@ std::optional<QRect> workArea();
 // the root window: one band per client, in device pixels from the root's top edge. Empty
 // without an X11 connection or where no client reserves room there.
 std::vector<QRect> topStruts();
+
+// The primary monitor (the first screen Xinerama lists) in the toolkit's pixels, where the
+// toolkit sees one screen that Xinerama splits into several (an X server without RandR).
+// Nothing otherwise: then the toolkit's primary screen is the monitor.
+std::optional<QRect> xineramaPrimary();
+
+// Where windows open: the screen's work area, kept to that primary monitor.
+QRect primaryWorkArea(const QScreen& screen);
 
 // Moves and sizes the window's X11 window by device pixels, for edges that no logical
 // position reaches at a fractional scale. False without an X11 connection.

@@ -5,7 +5,10 @@
 #                                               and the tray; --panel-bottom puts icewm's taskbar
 #                                               or tint2 at the bottom; --nested runs the desktop in Xephyr
 #                                               inside the Xvfb, where `xrandr -s WxH` resizes the
-#                                               screen; NAME is one of
+#                                               screen; --monitors "WxH+X+Y ..." runs it nested over
+#                                               those Xinerama monitors (the panel on the first one),
+#                                               and --no-randr takes RandR away, so that the toolkit
+#                                               sees one screen over all of them; NAME is one of
 #                                                 icewm    icewm and its taskbar (the default,
 #                                                          or what KELVO_DESKTOP names)
 #                                                 openbox  openbox with a tint2 panel (XEmbed tray)
@@ -45,13 +48,15 @@ desktop_artifacts() {
 }
 
 desktop_start() {
-    local compositor=0 size=1440x900 nested=0 wm=${KELVO_DESKTOP:-icewm}
+    local compositor=0 size=1440x900 nested=0 wm=${KELVO_DESKTOP:-icewm} monitors=() randr=()
     while [ $# -gt 0 ]; do
         case "$1" in
             --compositor) compositor=1 ;;
             --size) size=$2; shift ;;
             --wm) wm=$2; shift ;;
             --nested) nested=1 ;;
+            --monitors) read -ra monitors <<<"$2"; nested=1; shift ;;
+            --no-randr) randr=(-extension RANDR) ;;
             --panel-bottom) DESKTOP_PANEL=bottom ;;
             *) echo "desktop: unknown option $1" >&2; return 1 ;;
         esac
@@ -64,6 +69,18 @@ desktop_start() {
     e2e_desktop_wanted "$wm"
     DESKTOP_DIR=$(mktemp -d /tmp/kelvo-desktop.XXXXXX)
     DESKTOP_WM=$wm
+    DESKTOP_MONITORS=${#monitors[@]}
+    local m right=0 bottom=0 nestedscreens=(-screen "$size")
+    if [ ${#monitors[@]} -gt 0 ]; then
+        nestedscreens=(+xinerama)
+        for m in "${monitors[@]}"; do
+            [[ $m =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || { echo "desktop: bad monitor $m" >&2; return 1; }
+            right=$(( BASH_REMATCH[1] + BASH_REMATCH[3] > right ? BASH_REMATCH[1] + BASH_REMATCH[3] : right ))
+            bottom=$(( BASH_REMATCH[2] + BASH_REMATCH[4] > bottom ? BASH_REMATCH[2] + BASH_REMATCH[4] : bottom ))
+            nestedscreens+=(-screen "$m")
+        done
+        size=${right}x${bottom}
+    fi
     DESKTOP_SIZE=$size
     export DESKTOP_WM
     # A trap of the script's own (which ends this session too) stays.
@@ -84,7 +101,7 @@ desktop_start() {
     if [ "$nested" = 1 ]; then
         local nestedfifo=$DESKTOP_DIR/nested-displayfd
         mkfifo "$nestedfifo"
-        Xephyr -displayfd 3 -screen "$size" -nolisten tcp -noreset 3>"$nestedfifo" >"$DESKTOP_DIR/xephyr.log" 2>&1 &
+        Xephyr -displayfd 3 "${nestedscreens[@]}" "${randr[@]}" -nolisten tcp -noreset 3>"$nestedfifo" >"$DESKTOP_DIR/xephyr.log" 2>&1 &
         DESKTOP_PIDS+=($!)
         if ! read -r -t 20 number <"$nestedfifo" || [ -z "$number" ]; then
             echo "desktop: Xephyr did not start" >&2
@@ -248,6 +265,8 @@ time1_format = %H:%M
 clock_font_color = #ffffff 100
 clock_padding = 2 0
 RC
+    # Over several monitors the panel keeps to the first, as a primary monitor's panel does.
+    [ "$DESKTOP_MONITORS" -gt 0 ] && sed -i "s/^panel_monitor = all/panel_monitor = 1/" "$DESKTOP_DIR/tint2rc"
     sed -i "s/^panel_position = top/panel_position = $DESKTOP_PANEL/" "$DESKTOP_DIR/tint2rc"
     "${DESKTOP_ENV[@]}" tint2 -c "$DESKTOP_DIR/tint2rc" >"$DESKTOP_DIR/tint2.log" 2>&1 &
     DESKTOP_PIDS+=($!)
