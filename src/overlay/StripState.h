@@ -30,7 +30,7 @@ struct StripState
     };
 
     StatusSnapshot results; // the reading that every text below was made from
-    std::array<Lamp, 3> lamps{Lamp{"svc", Light::red, {}}, Lamp{"k3s", Light::red, {}}, Lamp{"k3d", Light::red, {}}};
+    std::array<Lamp, 3> lamps{Lamp{"svc", Light::red, {}, {}}, Lamp{"k3s", Light::red, {}, {}}, Lamp{"k3d", Light::red, {}, {}}};
     std::string stamp;      // as the label shows it, isolated left to right
     std::string plainStamp; // the same without the bidi controls
     std::string stampTip;
