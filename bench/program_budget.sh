@@ -15,12 +15,10 @@ build=${1:-$root/build}
 seconds=${2:-30}
 launches=${3:-5}
 binary=$build/bin/kelvostatus
-[ -x "$binary" ] || { echo "no $binary: build the program first" >&2; exit 1; }
 source "$root/tests/e2e/lib/desktop.sh"
 source "$root/tests/e2e/hardening/program.sh"
 
-desktop_start || exit 1
-trap 'program_stop; desktop_stop' EXIT
+program_desktop "$binary" || exit 1
 xvfb_pid=${DESKTOP_PIDS[0]}
 hz=$(getconf CLK_TCK)
 program_endpoints --all-ready || exit 1

@@ -15,12 +15,10 @@ minutes=${1:-10}
 build=${2:-$root/build}
 interval=${SOAK_INTERVAL:-0.5}
 binary=$build/bin/kelvostatus
-[ -x "$binary" ] || { echo "no $binary: build the program first" >&2; exit 1; }
 source "$root/tests/e2e/lib/desktop.sh"
 source "$root/tests/e2e/hardening/program.sh"
 
-desktop_start || exit 1
-trap 'program_stop; desktop_stop' EXIT
+program_desktop "$binary" || exit 1
 if [ "${SOAK_SILENT_NAMES:-0}" = 1 ]; then
     source "$root/tests/monitoring/accuracy/nameserver_namespace.sh"
     trap 'program_stop; desktop_stop; cleanup' EXIT

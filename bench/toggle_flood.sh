@@ -16,12 +16,10 @@ method=${FLOOD_METHOD:-Toggle}
 parallel=${FLOOD_PARALLEL:-4}
 pause=${FLOOD_PAUSE:-}
 binary=$build/bin/kelvostatus
-[ -x "$binary" ] || { echo "no $binary: build the program first" >&2; exit 1; }
 source "$root/tests/e2e/lib/desktop.sh"
 source "$root/tests/e2e/hardening/program.sh"
 
-desktop_start || exit 1
-trap 'program_stop; desktop_stop' EXIT
+program_desktop "$binary" || exit 1
 program_endpoints || exit 1
 program_start "$binary"
 program_wait "$PROGRAM_TO_APP_WINDOW" 1 || exit 1

@@ -12,6 +12,7 @@
 #   program_wait_mapped ID yes|no      waits (15 s) until the window is viewable or not
 #   program_accepted                   connections the ready listener has taken so far
 #   program_stop                       ends the program and the listeners
+#   program_desktop BINARY             (benchmarks) BINARY built, the desktop started, both ended on exit
 # With PROGRAM_EXEC set (for example to `ip netns exec NAME`), the listeners and the program run
 # through it.
 
@@ -25,6 +26,12 @@ PROGRAM_TO_APP_WINDOW="Switched to Application Window mode"
 PROGRAM_ROUND_END="ServiceChecker: refresh round complete → posting statusDidChangeNotification"
 
 program_here() { cd "$(dirname "${BASH_SOURCE[0]}")" && pwd; }
+
+program_desktop() {
+    [ -x "$1" ] || { echo "no $1: build the program first" >&2; return 1; }
+    desktop_start || return 1
+    trap 'program_stop; desktop_stop' EXIT
+}
 
 program_endpoints() {
     PROGRAM_CONFIG=$(mktemp -d /tmp/kelvo-program.XXXXXX)
