@@ -16,12 +16,15 @@ trap 'program_stop; desktop_stop; [ -n "$stopped" ] && kill -CONT "$stopped" && 
 desktop_start || exit 1
 dbus-daemon --session --nofork --nopidfile "--address=unix:path=$folder/bus" >/dev/null 2>&1 &
 stopped=$!
-# Stopped once it answers: the socket's file comes before the daemon listens on it.
-for _ in $(seq 100); do
+# Stopped once it answers: the socket's file comes before the daemon listens on it, and on a
+# loaded machine the daemon may take seconds to get there.
+answered=0
+for _ in $(seq 400); do
     dbus-send "--bus=unix:path=$folder/bus" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+        org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && answered=1 && break
     sleep 0.05
 done
+[ "$answered" = 1 ] || { echo "FAIL: the test's own bus never answered" >&2; exit 1; }
 kill -STOP "$stopped"
 
 fail=0
