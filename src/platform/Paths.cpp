@@ -74,7 +74,7 @@ std::optional<std::filesystem::path> resource(const std::string& fileName)
 
 std::optional<std::filesystem::path> module(const std::string& fileName)
 {
-    return fileIn(besideProgram("modules", std::filesystem::path(KELVO_INSTALL_LIBDIR) / "kelvostatus"), fileName);
+    return fileIn(besideProgram("modules", std::filesystem::path(KELVO_INSTALL_LIBDIR) / "kelvostatus" / "modules"), fileName);
 }
 
 std::optional<std::filesystem::path> userConfigDir()
