@@ -5,9 +5,14 @@
 #include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -148,6 +153,28 @@ std::string DateFormatter::format(std::chrono::system_clock::time_point when) co
     std::string result;
     text.toUTF8String(result);
     return result;
+}
+
+void DateFormatter::releaseLoadedData()
+{
+    // ICU's data is one read-only library image: dropped pages come back from the page cache.
+    dl_iterate_phdr(
+        [](dl_phdr_info* library, std::size_t, void*) {
+            if (!library->dlpi_name || !std::strstr(library->dlpi_name, "/libicudata.so"))
+                return 0;
+            const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+            for (int i = 0; i < library->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = library->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W))
+                    continue;
+                const std::uintptr_t start = (library->dlpi_addr + segment.p_vaddr + page - 1) & ~(page - 1);
+                const std::uintptr_t end = (library->dlpi_addr + segment.p_vaddr + segment.p_memsz) & ~(page - 1);
+                if (end > start)
+                    madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+            }
+            return 1;
+        },
+        nullptr);
 }
 
 } // namespace kelvo

@@ -50,6 +50,11 @@ public:
     // In the zone the C library uses at that instant. Empty when ICU gives no text.
     std::string format(std::chrono::system_clock::time_point when) const;
 
+    // Building a formatter reads ICU's locale data, about 2 MiB of it, which formatting does
+    // not read again: its pages are handed back (to be read from the file again if needed).
+    // Once the program's formatters are built.
+    static void releaseLoadedData();
+
 private:
     struct Impl;
     explicit DateFormatter(std::unique_ptr<Impl> impl);

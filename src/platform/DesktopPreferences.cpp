@@ -73,12 +73,15 @@ FallbackSource::FallbackSource(std::unique_ptr<DesktopPreferenceSource> first,
 void FallbackSource::watch(Changed changed)
 {
     m_changed = std::move(changed);
-    m_second->watch([this](const Answers& answers) {
-        m_secondAnswers = answers;
-        report();
-    });
     m_first->watch([this](const Answers& answers) {
         m_firstAnswers = answers;
+        if (!m_secondWatched && (!answers.highContrast || !answers.reducedMotion)) {
+            m_secondWatched = true;
+            m_second->watch([this](const Answers& secondAnswers) {
+                m_secondAnswers = secondAnswers;
+                report();
+            });
+        }
         report();
     });
 }

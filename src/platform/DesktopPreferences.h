@@ -56,7 +56,9 @@ private:
 };
 
 // One source in front of another: each answer is the first source's where it has one, else the
-// second's (the settings portal, and GSettings where no portal answers).
+// second's (the settings portal, and GSettings where no portal answers). The second is started
+// only once the first has answered without one of them, so it costs nothing where it is not
+// needed.
 class FallbackSource : public DesktopPreferenceSource
 {
 public:
@@ -68,6 +70,7 @@ private:
 
     std::unique_ptr<DesktopPreferenceSource> m_first;
     std::unique_ptr<DesktopPreferenceSource> m_second;
+    bool m_secondWatched = false;
     Answers m_firstAnswers;
     Answers m_secondAnswers;
     Changed m_changed;

@@ -7,6 +7,7 @@
 #include "monitoring/StatusDescriptions.h"
 #include "overlay/OverlayWindowController.h"
 #include "overlay/StatusView.h"
+#include "platform/DateFormat.h"
 #include "platform/DesktopPreferences.h"
 #include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/PortalPreferences.h"
@@ -22,6 +23,7 @@
 #include "platform/x11/WindowHints.h"
 #include "platform/x11/XkbKeyboard.h"
 #include "shell/CommandRoute.h"
+#include "shell/DesktopSession.h"
 #include "shell/GrabRoute.h"
 #include "shell/LightAlerts.h"
 #include "shell/PortalRoute.h"
@@ -217,8 +219,11 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     std::vector<std::unique_ptr<DesktopPreferenceSource>> preferenceSources;
-    preferenceSources.push_back(std::make_unique<FallbackSource>(std::make_unique<dbus::PortalPreferences>(),
-                                                                 std::make_unique<gio::GSettingsPreferences>()));
+    if (desktopSession::keepsGnomeSettings())
+        preferenceSources.push_back(std::make_unique<FallbackSource>(std::make_unique<dbus::PortalPreferences>(),
+                                                                     std::make_unique<gio::GSettingsPreferences>()));
+    else
+        preferenceSources.push_back(std::make_unique<dbus::PortalPreferences>());
     preferenceSources.push_back(std::make_unique<KdeGlobalsWatch>());
     m_preferenceWatch = std::make_unique<DesktopPreferenceWatch>(std::move(preferenceSources),
                                                                  [self](const DesktopPreferences& preferences) {
@@ -239,8 +244,10 @@ void AppDelegate::applicationDidFinishLaunching()
         if (!self)
             return;
         self->m_splashTipController.reset();
-        // Launching and the splash leave freed heap behind that the rest of the run never reuses.
+        // Launching and the splash leave freed heap behind that the rest of the run never reuses,
+        // and the formatters' locale data read once.
         malloc_trim(0);
+        DateFormatter::releaseLoadedData();
     });
 
     buildMainMenu();

@@ -5,21 +5,9 @@
 #include "overlay/wayland/LayerShellStrip.h"
 #include "overlay/x11/X11OverlayStrip.h"
 #include "platform/x11/XcbConnection.h"
-
-#include <QByteArrayList>
-#include <QtGlobal>
+#include "shell/DesktopSession.h"
 
 namespace kelvo {
-
-namespace {
-
-// XDG_CURRENT_DESKTOP is a colon-separated list ("ubuntu:GNOME").
-bool isGnomeSession()
-{
-    return qgetenv("XDG_CURRENT_DESKTOP").split(':').contains("GNOME");
-}
-
-} // namespace
 
 std::unique_ptr<StripSurface> createStripSurface(const StripContent& content)
 {
@@ -33,7 +21,7 @@ std::unique_ptr<StripSurface> createStripSurface(const StripContent& content)
     else
         window = std::make_unique<X11OverlayStrip>(content);
     // Where the shell may draw the strip itself; the plate-only window stands in without it.
-    if (x11::isXwayland() && isGnomeSession())
+    if (x11::isXwayland() && desktopSession::isGnome())
         return std::make_unique<ShellExtensionStrip>(std::move(window));
     dlog([] { return "Overlay strip: X11 override-redirect window"; });
     return window;

@@ -103,17 +103,36 @@ TEST(DesktopPreferences, FallbackAnswersWhereTheFirstSourceHasNoAnswer)
     std::vector<Answers> seen;
     fallback.watch([&](const Answers& answers) { seen.push_back(answers); });
 
-    // No portal yet: the second source's answers.
-    ASSERT_EQ(seen.size(), 1u);
+    // The second source waits for the first to have answered.
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(gsettings);
+    // No portal: the second source's answers.
+    portal(Answers{});
+    ASSERT_TRUE(gsettings);
     EXPECT_EQ(seen.back().highContrast, true);
     EXPECT_EQ(seen.back().reducedMotion, true);
-    // The portal answers one of them, and its answer wins even where it says off.
+    // The portal answers one of them later, and its answer wins even where it says off.
     portal(Answers{false, std::nullopt});
     EXPECT_EQ(seen.back().highContrast, false);
     EXPECT_EQ(seen.back().reducedMotion, true);
     gsettings(Answers{true, false});
     EXPECT_EQ(seen.back().highContrast, false);
     EXPECT_EQ(seen.back().reducedMotion, false);
+}
+
+TEST(DesktopPreferences, FallbackNeverStartsTheSecondSourceWhenTheFirstAnswersBoth)
+{
+    DesktopPreferenceSource::Changed portal;
+    DesktopPreferenceSource::Changed gsettings;
+    FallbackSource fallback(std::make_unique<FakeSource>(Answers{false, true}, &portal),
+                            std::make_unique<FakeSource>(Answers{true, false}, &gsettings));
+    std::vector<Answers> seen;
+    fallback.watch([&](const Answers& answers) { seen.push_back(answers); });
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.back().highContrast, false);
+    EXPECT_EQ(seen.back().reducedMotion, true);
+    EXPECT_FALSE(gsettings);
 }
 
 } // namespace

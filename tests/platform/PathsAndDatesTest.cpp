@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kelvo {
 namespace {
@@ -153,6 +155,31 @@ TEST(DateFormatter, DefaultLocaleFallsBackAsTheSystemDoes)
     EXPECT_EQ(stamp.format(when), "12:34 Z");
     environment.set("TZ", "IST-5:30");
     EXPECT_EQ(stamp.format(when), "18:04 +05:30");
+}
+
+// Formatters built before ICU's data pages are handed back format as before, and new ones
+// read the data again.
+TEST(DateFormatter, FormatsTheSameAfterItsLoadedDataIsReleased)
+{
+    ScopedEnvironment environment;
+    environment.set("TZ", "Asia/Kolkata");
+    const auto when = std::chrono::system_clock::from_time_t(1797856496);
+    std::vector<std::pair<DateFormatter, std::string>> formatted;
+    for (const char* locale : {"en_US", "de_DE", "ar_EG", "th_TH", "fa_IR"}) {
+        for (int style = 0; style < 2; ++style) {
+            auto formatter = style == 0 ? DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ", locale)
+                                        : DateFormatter::mediumDateTime(locale);
+            std::string text = formatter.format(when);
+            ASSERT_FALSE(text.empty()) << locale;
+            formatted.emplace_back(std::move(formatter), std::move(text));
+        }
+    }
+    DateFormatter::releaseLoadedData();
+    for (const auto& [formatter, text] : formatted)
+        EXPECT_EQ(formatter.format(when), text);
+    environment.set("TZ", "UTC");
+    EXPECT_EQ(formatted.front().first.format(when), "2026-12-21 12:34:56 Z");
+    EXPECT_EQ(DateFormatter::mediumDateTime("en_US").format(when), "Dec 21, 2026, 12:34:56\u202FPM");
 }
 
 } // namespace

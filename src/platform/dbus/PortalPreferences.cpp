@@ -51,6 +51,7 @@ void PortalPreferences::watch(Changed changed)
     }
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QString, QString, QDBusVariant)));
+    m_unanswered = int(std::size(settings));
     for (const Setting& setting : settings) {
         QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                            QStringLiteral("Read"));
@@ -63,6 +64,8 @@ void PortalPreferences::watch(Changed changed)
             if (!reply.isError())
                 store(QString::fromLatin1(setting.group), QString::fromLatin1(setting.key),
                       reply.value().variant());
+            if (--m_unanswered == 0)
+                report();
         });
     }
 }
@@ -83,7 +86,12 @@ void PortalPreferences::store(const QString& group, const QString& key, const QV
     else
         on = plain.toBool();
     m_values[{group, key}] = on;
+    if (m_unanswered == 0)
+        report();
+}
 
+void PortalPreferences::report() const
+{
     Answers answers;
     for (const auto& [name, known] : m_values) {
         if (is(animations, name))

@@ -29,8 +29,12 @@ private Q_SLOTS:
 private:
     void store(const QString& group, const QString& key, const QVariant& value);
 
+    void report() const;
+
     Changed m_changed;
     std::map<std::pair<QString, QString>, bool> m_values;
+    // The first reads not yet answered; nothing is told before they all are.
+    int m_unanswered = 0;
 };
 
 } // namespace kelvo::dbus

@@ -1,11 +1,29 @@
 #include "platform/qt/NetworkWatch.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
 namespace kelvo {
+
+namespace {
+
+const QString networkManagerService = QStringLiteral("org.freedesktop.NetworkManager");
+
+bool networkManagerRuns()
+{
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    return bus.isConnected() && bus.interface()->isServiceRegistered(networkManagerService).value();
+}
+
+} // namespace
 
 NetworkWatch::NetworkWatch(std::function<void()> onChange) : m_onChange(std::move(onChange))
 {
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByName(u"networkmanager") &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    // Only NetworkManager's backend tells of a link going down; the others report connectivity
+    // alone and cost about 2 MiB of GIO. Without it nothing is loaded and the rounds' timer
+    // covers changes.
+    if (!QNetworkInformation::instance() &&
+        !(networkManagerRuns() && QNetworkInformation::loadBackendByName(u"networkmanager")))
         return;
     QNetworkInformation* info = QNetworkInformation::instance();
     m_reachability = info->reachability();

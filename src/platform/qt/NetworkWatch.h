@@ -1,8 +1,8 @@
 #pragma once
 
-// Tells when the machine's network changed, through Qt's network information backends:
-// NetworkManager's where it runs (it reports the primary connection's kind too), else any
-// backend that reports reachability. Without a backend it stays silent.
+// Tells when the machine's network changed, through Qt's network information backend for
+// NetworkManager where that runs (it reports the primary connection's kind too). Without it
+// the watch stays silent.
 
 #include <QNetworkInformation>
 #include <QObject>
