@@ -241,16 +241,22 @@ bool MarqueeView::prepareSurface()
     return m_blitter->upload(top, image);
 }
 
-QImage MarqueeView::renderStrip(double ratio) const
+QSize MarqueeView::stripSize(double ratio) const
 {
     if (m_still || m_ticker.currentText().empty() || width() <= 0 || height() <= 0)
-        return QImage();
+        return QSize();
     const int rowHeight = static_cast<int>(std::ceil(height() * ratio));
     // Both copies and a view's width of backdrop behind them, for texts shorter than the view.
     const int imageWidth = static_cast<int>(std::ceil((2 * m_textWidth + width()) * ratio)) + 2;
     if (imageWidth > 32767 || rowHeight * blitPhases > 32767)
-        return QImage();
-    QImage image(imageWidth, rowHeight * blitPhases, QImage::Format_ARGB32_Premultiplied);
+        return QSize();
+    return QSize(imageWidth, rowHeight * blitPhases);
+}
+
+void MarqueeView::paintStrip(QImage& image, double ratio) const
+{
+    const int imageWidth = image.width();
+    const int rowHeight = image.height() / blitPhases;
     image.fill(m_backdrop);
     QPainter painter(&image);
     painter.setFont(m_font);
@@ -265,6 +271,15 @@ QImage MarqueeView::renderStrip(double ratio) const
         painter.drawStaticText(QPointF(x + m_textWidth, m_labelY), m_staticText);
         painter.restore();
     }
+}
+
+QImage MarqueeView::renderStrip(double ratio) const
+{
+    const QSize size = stripSize(ratio);
+    if (size.isEmpty())
+        return QImage();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    paintStrip(image, ratio);
     return image;
 }
 

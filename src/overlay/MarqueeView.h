@@ -63,6 +63,10 @@ public:
     // Both copies end to end behind a view's width of backdrop, drawn at blitPhases sub-pixel
     // phases one row below the other, in device pixels; null when there is nothing to draw.
     QImage renderStrip(double ratio) const;
+    // Its size, empty where there is nothing to draw; and the drawing into an image of that
+    // size (premultiplied ARGB) that the caller provides.
+    QSize stripSize(double ratio) const;
+    void paintStrip(QImage& image, double ratio) const;
     // The top-left corner in that strip of what the view shows now; nothing where the strip
     // holds no such picture.
     std::optional<QPoint> stripOffset(double ratio, int stripWidth) const;

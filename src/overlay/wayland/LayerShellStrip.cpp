@@ -7,6 +7,7 @@
 #include "overlay/TransparentContainerView.h"
 #include "overlay/wayland/LayerToolTip.h"
 #include "platform/wayland/LayerSurface.h"
+#include "platform/wayland/SubSurface.h"
 #include "platform/wayland/WaylandClient.h"
 #include "platform/x11/WorkArea.h"
 
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace kelvo {
@@ -108,6 +110,9 @@ void LayerShellStrip::followOutput()
         if (shown)
             showSurface();
     }
+    // A new scale or size of the output may call for the other way of moving the marquee.
+    m_marqueeStripDirty = true;
+    schedule();
     emit screenChanged();
 }
 
@@ -197,6 +202,7 @@ void LayerShellStrip::showSurface()
         wayland::LayerSurface::Callbacks{[this](QSize size) { configured(size); }, [this] { frame(); },
                                          [this](const wayland::PointerEvent& event) { pointer(event); },
                                          [this] { QTimer::singleShot(0, this, &LayerShellStrip::hideSurface); }});
+    m_marquee = wayland::SubSurface::create(*m_client, *m_surface, [this] { frame(); });
 }
 
 void LayerShellStrip::setFrame(const PlacementRect& frame)
@@ -228,6 +234,8 @@ void LayerShellStrip::hideSurface()
     m_tips.clear();
     m_pressed = nullptr;
     m_renderSoon.stop();
+    m_marquee.reset();
+    m_marqueeStripDirty = true;
     m_surface.reset();
     m_damage = QRegion();
     m_statusView->marquee()->setPacedExternally(false);
@@ -235,7 +243,7 @@ void LayerShellStrip::hideSurface()
 
 int LayerShellStrip::commits() const
 {
-    return m_surface ? m_surface->commits() : 0;
+    return (m_surface ? m_surface->commits() : 0) + (m_marquee ? m_marquee->commits() : 0);
 }
 
 bool LayerShellStrip::isToolTipShown() const
@@ -321,8 +329,26 @@ void LayerShellStrip::frame()
 {
     if (!m_surface || !m_surface->isConfigured())
         return;
+    // While the marquee's own frame callback is out, it comes back here by itself.
+    if (!m_marquee || !m_marquee->framePending()) {
+        MarqueeView* marquee = m_statusView->marquee();
+        marquee->advance();
+        if (m_marqueeStripDirty)
+            drawMarqueeStrip();
+        if (m_marqueeStripSize.isEmpty()) {
+            // No picture of it: the view paints it, as it moves.
+            if (!marquee->isStill() && !marquee->ticker().currentText().empty())
+                m_damage += m_statusView->canvasRect(marquee);
+        } else if (m_marqueeStrip.isNull()) {
+            moveMarquee();
+        }
+    }
+    // A frame of the marquee's own may come while the strip's is still out.
+    if (m_surface->framePending())
+        return;
     renderDamage();
-    copyMarquee();
+    if (!m_marqueeStrip.isNull())
+        copyMarquee();
     if (m_damage.isEmpty())
         return;
     if (m_inputDirty) {
@@ -355,24 +381,93 @@ void LayerShellStrip::renderDamage()
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // render() puts the region's top-left corner at the offset given.
     m_canvas->render(&painter, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    if (m_marquee && m_marquee->isShown()) {
+        // The sub-surface alone shows the marquee's pixels, as the view paints all of them.
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(m_marquee->place(), Qt::transparent);
+    }
     painter.end();
     m_rendering = false;
     // The marquee was drawn at its exact position; the next copy puts the strip's picture back.
+    if (!m_marqueeStrip.isNull())
+        m_lastMarqueeOffset = QPoint(-1, -1);
+}
+
+bool LayerShellStrip::marqueeOnOwnSurface() const
+{
+    // Two surfaces meet without a seam only where the compositor draws whole pixels of both.
+    const double ratio = m_client->outputPixelRatio();
+    return m_marquee && ratio == m_surface->scale() && ratio == std::round(ratio);
+}
+
+void LayerShellStrip::drawMarqueeStrip()
+{
+    MarqueeView* marquee = m_statusView->marquee();
+    const double scale = m_surface->scale();
+    m_marqueeStripDirty = false;
+    m_marqueeStrip = QImage();
+    m_marqueeStripSize = QSize();
     m_lastMarqueeOffset = QPoint(-1, -1);
+    const QSize size = marquee->stripSize(scale);
+    if (!size.isEmpty() && marqueeOnOwnSurface()) {
+        // Drawn straight into the memory the compositor reads.
+        QImage strip = m_marquee->newPicture(size);
+        if (!strip.isNull()) {
+            marquee->paintStrip(strip, scale);
+            m_marqueeStripSize = size;
+            return;
+        }
+    }
+    hideMarquee();
+    if (size.isEmpty())
+        return;
+    // Copied into the strip's own buffers, frame by frame.
+    m_marqueeStrip = marquee->renderStrip(scale);
+    m_marqueeStripSize = m_marqueeStrip.size();
+}
+
+QRect LayerShellStrip::marqueeSource(const QPoint& offset, const QRect& place) const
+{
+    // The strip is drawn in buffer pixels, one row per sub-pixel phase.
+    const double scale = m_surface->scale();
+    const QRect pixels = QRectF(QPointF(place.topLeft()) * scale, QSizeF(place.size()) * scale).toAlignedRect();
+    const int rowHeight = m_marqueeStripSize.height() / MarqueeView::blitPhases;
+    return QRect(offset, QSize(std::min(pixels.width(), m_marqueeStripSize.width() - offset.x()),
+                               std::min(pixels.height(), rowHeight)));
+}
+
+void LayerShellStrip::moveMarquee()
+{
+    MarqueeView* marquee = m_statusView->marquee();
+    const auto offset = marquee->stripOffset(m_surface->scale(), m_marqueeStripSize.width());
+    const QRect place = m_statusView->canvasRect(marquee).intersected(m_surface->rect());
+    if (offset && place != m_marquee->place()) {
+        // The strip clears under the new place and moves the sub-surface there with its commit.
+        m_damage += QRegion(m_marquee->place()) + place;
+        m_marquee->setPlace(place);
+        m_lastMarqueeOffset = QPoint(-1, -1);
+    }
+    if (offset && *offset == m_lastMarqueeOffset) {
+        // Frames faster than the text moves: look again a frame later.
+        m_renderSoon.start(kFrameMs);
+        return;
+    }
+    const bool wasShown = m_marquee->isShown();
+    if (!offset || !m_marquee->show(marqueeSource(*offset, place))) {
+        // No picture of this position: the view paints it.
+        hideMarquee();
+        m_damage += m_statusView->canvasRect(marquee);
+        return;
+    }
+    m_lastMarqueeOffset = *offset;
+    if (!wasShown)
+        m_damage += place; // the view's own painting goes from under it
 }
 
 void LayerShellStrip::copyMarquee()
 {
     MarqueeView* marquee = m_statusView->marquee();
-    marquee->advance();
     const double scale = m_surface->scale();
-    if (m_marqueeStripDirty) {
-        m_marqueeStrip = marquee->renderStrip(scale);
-        m_marqueeStripDirty = false;
-        m_lastMarqueeOffset = QPoint(-1, -1);
-    }
-    if (m_marqueeStrip.isNull())
-        return;
     const auto offset = marquee->stripOffset(scale, m_marqueeStrip.width());
     if (!offset) {
         // No picture of this position: the view paints it.
@@ -381,24 +476,32 @@ void LayerShellStrip::copyMarquee()
         return;
     }
     if (*offset == m_lastMarqueeOffset) {
-        // Frames faster than the text moves: look again a frame later.
         m_renderSoon.start(kFrameMs);
         return;
     }
     m_lastMarqueeOffset = *offset;
     QImage& canvas = m_surface->canvas();
     const QRect target = m_statusView->canvasRect(marquee).intersected(m_surface->rect());
-    // The strip is drawn in buffer pixels.
-    const QRect pixels =
-        QRectF(QPointF(target.topLeft()) * scale, QSizeF(target.size()) * scale).toAlignedRect() & canvas.rect();
-    const int rowHeight = m_marqueeStrip.height() / MarqueeView::blitPhases;
-    const int rows = std::min(pixels.height(), rowHeight);
-    const std::size_t bytes = std::size_t(std::min(pixels.width(), m_marqueeStrip.width() - offset->x())) * 4;
+    const QRect source = marqueeSource(*offset, target);
+    const QPoint at = (QRectF(QPointF(target.topLeft()) * scale, QSizeF(target.size()) * scale).toAlignedRect() &
+                       canvas.rect()).topLeft();
+    const int rows = std::min(source.height(), canvas.height() - at.y());
+    const std::size_t bytes = std::size_t(std::min(source.width(), canvas.width() - at.x())) * 4;
     for (int row = 0; row < rows; ++row) {
-        const uchar* from = m_marqueeStrip.constScanLine(offset->y() + row) + std::size_t(offset->x()) * 4;
-        std::memcpy(canvas.scanLine(pixels.y() + row) + std::size_t(pixels.x()) * 4, from, bytes);
+        const uchar* from = m_marqueeStrip.constScanLine(source.y() + row) + std::size_t(source.x()) * 4;
+        std::memcpy(canvas.scanLine(at.y() + row) + std::size_t(at.x()) * 4, from, bytes);
     }
     m_damage += target;
+}
+
+void LayerShellStrip::hideMarquee()
+{
+    if (!m_marquee || !m_marquee->isShown())
+        return;
+    m_marquee->hide();
+    m_lastMarqueeOffset = QPoint(-1, -1);
+    // The view paints it in the strip again.
+    m_damage += m_marquee->place();
 }
 
 std::vector<QRect> LayerShellStrip::inputRects() const

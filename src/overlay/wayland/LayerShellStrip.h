@@ -4,8 +4,9 @@
 // layer, anchored to the top and both sides, 28 high, below the panels' exclusive zones, on
 // every workspace and under full-screen windows. The overlay's widgets stay what they are and
 // are rendered into the surface's buffers at the output's scale; only what they repaint is
-// sent, and the marquee moves by copying from its pre-drawn strip once per frame the
-// compositor asks for. Only the button and the lamps take the pointer; everything else passes
+// sent. The marquee's pre-drawn strip lies once in a sub-surface, and each frame the
+// compositor asks for only shows another window onto it (where the output's scale is
+// fractional, the window is copied into the strip's own buffers instead). Only the button and the lamps take the pointer; everything else passes
 // to what lies beneath.
 
 #include "overlay/HoverToolTip.h"
@@ -30,6 +31,7 @@ class StatusView;
 
 namespace wayland {
 class LayerSurface;
+class SubSurface;
 class WaylandClient;
 struct PointerEvent;
 } // namespace wayland
@@ -95,7 +97,15 @@ private:
     void schedule();
     void frame();
     void renderDamage();
+    // Where the output's pixels allow, the marquee has a sub-surface of its own; frames only
+    // show another window onto its strip there. Elsewhere they copy that window into the
+    // strip's own buffers.
+    bool marqueeOnOwnSurface() const;
+    void drawMarqueeStrip();
+    QRect marqueeSource(const QPoint& offset, const QRect& place) const;
+    void moveMarquee();
     void copyMarquee();
+    void hideMarquee();
     void pointer(const wayland::PointerEvent& event);
     QWidget* targetAt(const QPointF& position) const;
     bool showTip(QWidget* view);
@@ -114,7 +124,10 @@ private:
     QRegion m_damage;
     bool m_rendering = false;
     QTimer m_renderSoon;
+    std::unique_ptr<wayland::SubSurface> m_marquee;
+    // The strip to copy from; null where the sub-surface holds it.
     QImage m_marqueeStrip;
+    QSize m_marqueeStripSize;
     bool m_marqueeStripDirty = true;
     QPoint m_lastMarqueeOffset{-1, -1};
     std::vector<QRect> m_appliedInput;

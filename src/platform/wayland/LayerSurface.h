@@ -80,6 +80,7 @@ public:
     static LayerSurface* fromSurface(wl_surface* surface);
     void deliverPointer(const PointerEvent& event);
 
+    wl_surface* surface() const { return m_surface; }
     bool isConfigured() const { return m_configured; }
     QSize size() const { return m_size; }
     QRect rect() const { return QRect(QPoint(0, 0), m_size); }

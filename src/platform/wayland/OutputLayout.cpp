@@ -13,6 +13,14 @@ QRect OutputState::logicalRect() const
     return QRect(logical.topLeft(), mode / std::max(1, scale));
 }
 
+double OutputState::pixelRatio() const
+{
+    const QSize size = logicalRect().size();
+    if (size.isEmpty() || mode.isEmpty())
+        return 0;
+    return double(std::max(mode.width(), mode.height())) / std::max(size.width(), size.height());
+}
+
 std::optional<std::size_t> primaryIndex(const std::vector<QRect>& outputs, const QRect& primaryScreen)
 {
     if (outputs.empty())

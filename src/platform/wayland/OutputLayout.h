@@ -22,6 +22,9 @@ struct OutputState
 
     // Surface coordinates: the logical size where stated, else the mode over the scale.
     QRect logicalRect() const;
+    // Device pixels per surface pixel as the compositor draws the output: the mode over the
+    // logical size (either way round, for a rotated output); 0 until both are known.
+    double pixelRatio() const;
 };
 
 // The output showing the toolkit's primary screen (same rectangle, else the one holding its

@@ -233,6 +233,8 @@ WaylandClient::~WaylandClient()
         wp_viewporter_destroy(m_viewporter);
     if (m_layerShell)
         zwlr_layer_shell_v1_destroy(m_layerShell);
+    if (m_subcompositor)
+        wl_subcompositor_destroy(m_subcompositor);
     if (m_shm)
         wl_shm_destroy(m_shm);
     if (m_compositor)
@@ -275,6 +277,8 @@ void WaylandClient::handleGlobal(void* data, wl_registry* registry, uint32_t nam
         self->m_compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
     } else if (is(wl_shm_interface) && !self->m_shm) {
         self->m_shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+    } else if (is(wl_subcompositor_interface) && !self->m_subcompositor) {
+        self->m_subcompositor = static_cast<wl_subcompositor*>(bind(&wl_subcompositor_interface, 1));
     } else if (is(zwlr_layer_shell_v1_interface) && !self->m_layerShell) {
         self->m_layerShell = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, 3));
     } else if (is(zxdg_output_manager_v1_interface) && !self->m_xdgOutputs) {
@@ -377,6 +381,12 @@ QRect WaylandClient::outputRect() const
 int WaylandClient::outputScale() const
 {
     return scaleOf(primaryOutput());
+}
+
+double WaylandClient::outputPixelRatio() const
+{
+    const Output* output = findOutput(primaryOutput());
+    return output && output->told ? output->current.pixelRatio() : 0;
 }
 
 int WaylandClient::scaleOf(const wl_output* proxy) const

@@ -22,6 +22,7 @@ struct wl_pointer;
 struct wl_registry;
 struct wl_seat;
 struct wl_shm;
+struct wl_subcompositor;
 struct wl_surface;
 struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
@@ -50,9 +51,10 @@ public:
     wl_compositor* compositor() const { return m_compositor; }
     wl_shm* shm() const { return m_shm; }
     zwlr_layer_shell_v1* layerShell() const { return m_layerShell; }
-    // Both or neither: per-surface fractional scales need the viewport to map their buffers.
+    // Per-surface fractional scales only with viewports to map their buffers.
     wp_fractional_scale_manager_v1* fractionalScale() const { return m_viewporter ? m_fractionalScale : nullptr; }
-    wp_viewporter* viewporter() const { return m_fractionalScale ? m_viewporter : nullptr; }
+    wp_viewporter* viewporter() const { return m_viewporter; }
+    wl_subcompositor* subcompositor() const { return m_subcompositor; }
 
     // The output the strip belongs on: the toolkit's primary screen, else the first one told.
     // Null before any output has told its size.
@@ -63,6 +65,8 @@ public:
     // Its integer scale, and the scale of an output a surface entered (1 for unknown ones).
     int outputScale() const;
     int scaleOf(const wl_output* output) const;
+    // Device pixels per surface pixel as the compositor draws it; 0 until told.
+    double outputPixelRatio() const;
     PointerCursor& pointerCursor() { return *m_cursor; }
     // No seat's pointer focus names this surface any more: it is about to be destroyed.
     void forgetSurface(wl_surface* surface);
@@ -100,6 +104,7 @@ private:
     wl_registry* m_registry = nullptr;
     wl_compositor* m_compositor = nullptr;
     wl_shm* m_shm = nullptr;
+    wl_subcompositor* m_subcompositor = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
     zxdg_output_manager_v1* m_xdgOutputs = nullptr;
     wp_fractional_scale_manager_v1* m_fractionalScale = nullptr;

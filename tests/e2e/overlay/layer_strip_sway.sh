@@ -96,6 +96,14 @@ check "and no frame was committed meanwhile" [ "$(commits)" = "$commits_still" ]
 ask "still 0"
 moving() { local before; before=$(commits); sleep 0.2; [ "$(commits)" != "$before" ]; }
 check "the marquee moves again when animations come back" eventually moving
+# What moves is its text on the screen, not only the count of commits.
+read -r mq_x mq_y mq_w mq_h <<<"$(last marquee)"
+marquee_band() { convert "$1" -crop "${mq_w}x${mq_h}+${mq_x}+${mq_y}" +repage -format %# info:; }
+sway_screenshot "$work/moving-1.png"
+sleep 0.3
+sway_screenshot "$work/moving-2.png"
+check "the marquee's text moves on the screen" \
+    [ "$(marquee_band "$work/moving-1.png")" != "$(marquee_band "$work/moving-2.png")" ]
 
 # Full screen: the window covers the top layer.
 sway_msg '[title="beneath"] fullscreen enable' >/dev/null

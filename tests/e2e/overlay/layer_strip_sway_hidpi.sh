@@ -95,7 +95,15 @@ sway_msg output HEADLESS-1 scale 1 >/dev/null
 check "back at scale 1 the strip's buffers follow" \
     eventually grep -q "create_buffer(new id wl_buffer@[0-9]*, 0, 2880, 28," "$work/trace"
 sleep 0.5
-sway_screenshot "$artifacts/layer-strip-sway-hidpi-rescaled.png"
+rescaled="$artifacts/layer-strip-sway-hidpi-rescaled.png"
+sway_screenshot "$rescaled"
+# The wider output lays the strip out anew: the marquee's text moves at its new place.
+ask report
+read -r mq_x mq_y mq_w mq_h <<<"$(last marquee)"
+marquee_band() { convert "$1" -crop "${mq_w}x${mq_h}+${mq_x}+${mq_y}" +repage -format %# info:; }
+sleep 0.3
+sway_screenshot "$work/rescaled-2.png"
+check "the marquee moves at its new place" [ "$(marquee_band "$rescaled")" != "$(marquee_band "$work/rescaled-2.png")" ]
 ask quit
 
 if [ "$failures" -gt 0 ]; then

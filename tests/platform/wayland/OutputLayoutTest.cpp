@@ -26,6 +26,27 @@ TEST(OutputLayoutTest, LogicalSizeIsWhatTheCompositorStatesElseTheModeOverTheSca
         EXPECT_EQ(c.state.logicalRect(), c.logical) << c.name;
 }
 
+TEST(OutputLayoutTest, PixelRatioIsTheModeOverTheLogicalSize)
+{
+    struct Case
+    {
+        const char* name;
+        OutputState state;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"scale 1", {{1440, 900}, 1, {0, 0, 1440, 900}}, 1},
+        {"scale 2 without xdg-output", {{2880, 1800}, 2, {}}, 2},
+        // Sent as the integer 2; the compositor draws 1.5 device pixels per surface pixel.
+        {"scale 1.5", {{1440, 900}, 2, {0, 0, 960, 600}}, 1.5},
+        {"scale 1.25", {{1440, 900}, 2, {0, 0, 1152, 720}}, 1.25},
+        {"scale 2, rotated", {{2880, 1800}, 2, {0, 0, 900, 1440}}, 2},
+        {"nothing told", {{}, 1, {}}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(c.state.pixelRatio(), c.ratio) << c.name;
+}
+
 TEST(OutputLayoutTest, PrimaryIsTheOutputShowingTheToolkitsPrimaryScreen)
 {
     const std::vector<QRect> two = {{0, 0, 1440, 900}, {1440, 0, 1280, 1024}};
