@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,11 @@ int main(int argc, char** argv)
     case DisplayEnvironment::Choice::userChoice:
         break;
     }
+
+    // Pictures (the splash's frames, the marquee's strip) are large and short-lived. With the
+    // threshold fixed, each gets a mapping of its own that goes back to the system when freed;
+    // otherwise glibc raises the threshold after the first and keeps the later ones in the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     // Before the application object, whose own users of the bus would wait for a silent one.
     kelvo::dbus::sessionBusSilent();

@@ -13,7 +13,7 @@ TEST(ProgramIcon, IsTheProgramsSvgDrawnAtEachSize)
 {
     const QIcon icon = programIcon();
     ASSERT_FALSE(icon.isNull()) << "kelvostatus-<size>.png in the resources folder";
-    for (int size : {16, 32, 64, 128}) {
+    for (int size : {16, 22, 24, 32, 48, 64}) {
         const QImage image = icon.pixmap(size).toImage();
         ASSERT_EQ(image.size(), QSize(size, size));
         const auto at = [&](double x, double y) { return QColor(image.pixel(int(x * size / 64), int(y * size / 64))); };
