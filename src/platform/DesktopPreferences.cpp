@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace kelvo {
 
@@ -64,9 +65,8 @@ void DesktopPreferenceWatch::update(bool always)
         m_changed(m_current);
 }
 
-FallbackSource::FallbackSource(std::unique_ptr<DesktopPreferenceSource> first,
-                               std::unique_ptr<DesktopPreferenceSource> second)
-    : m_first(std::move(first)), m_second(std::move(second))
+FallbackSource::FallbackSource(std::unique_ptr<DesktopPreferenceSource> first, MakeSource makeSecond)
+    : m_first(std::move(first)), m_makeSecond(std::move(makeSecond))
 {
 }
 
@@ -75,12 +75,14 @@ void FallbackSource::watch(Changed changed)
     m_changed = std::move(changed);
     m_first->watch([this](const Answers& answers) {
         m_firstAnswers = answers;
-        if (!m_secondWatched && (!answers.highContrast || !answers.reducedMotion)) {
-            m_secondWatched = true;
-            m_second->watch([this](const Answers& secondAnswers) {
-                m_secondAnswers = secondAnswers;
-                report();
-            });
+        if (m_makeSecond && (!answers.highContrast || !answers.reducedMotion)) {
+            m_second = std::exchange(m_makeSecond, nullptr)();
+            if (m_second) {
+                m_second->watch([this](const Answers& secondAnswers) {
+                    m_secondAnswers = secondAnswers;
+                    report();
+                });
+            }
         }
         report();
     });

@@ -56,21 +56,22 @@ private:
 };
 
 // One source in front of another: each answer is the first source's where it has one, else the
-// second's (the settings portal, and GSettings where no portal answers). The second is started
-// only once the first has answered without one of them, so it costs nothing where it is not
-// needed.
+// second's (the settings portal, and GSettings where no portal answers). The second is made only
+// once the first has answered without one of them, so it costs nothing where it is not needed;
+// makeSecond may give nothing.
 class FallbackSource : public DesktopPreferenceSource
 {
 public:
-    FallbackSource(std::unique_ptr<DesktopPreferenceSource> first, std::unique_ptr<DesktopPreferenceSource> second);
+    using MakeSource = std::function<std::unique_ptr<DesktopPreferenceSource>()>;
+    FallbackSource(std::unique_ptr<DesktopPreferenceSource> first, MakeSource makeSecond);
     void watch(Changed changed) override;
 
 private:
     void report() const;
 
     std::unique_ptr<DesktopPreferenceSource> m_first;
+    MakeSource m_makeSecond;
     std::unique_ptr<DesktopPreferenceSource> m_second;
-    bool m_secondWatched = false;
     Answers m_firstAnswers;
     Answers m_secondAnswers;
     Changed m_changed;

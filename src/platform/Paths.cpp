@@ -34,23 +34,23 @@ std::optional<std::filesystem::path> absoluteFromEnvironment(const char* name)
     return path;
 }
 
-} // namespace
-
-std::optional<std::filesystem::path> resourcesDir()
+// The folder beside the program: <name> next to the binary in the build tree, else the one
+// <prefix>/<installed> when installed.
+std::optional<std::filesystem::path> besideProgram(const char* name, const std::filesystem::path& installed)
 {
     const auto dir = executableDir();
     if (!dir)
         return std::nullopt;
-    for (const auto& candidate : {*dir / "resources", *dir / ".." / KELVO_INSTALL_DATADIR / "kelvostatus"}) {
+    for (const auto& candidate : {*dir / name, *dir / ".." / installed}) {
         if (isDirectory(candidate))
             return candidate.lexically_normal();
     }
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> resource(const std::string& fileName)
+std::optional<std::filesystem::path> fileIn(const std::optional<std::filesystem::path>& dir,
+                                            const std::string& fileName)
 {
-    const auto dir = resourcesDir();
     if (!dir)
         return std::nullopt;
     auto path = *dir / fileName;
@@ -58,6 +58,23 @@ std::optional<std::filesystem::path> resource(const std::string& fileName)
     if (!std::filesystem::is_regular_file(path, error))
         return std::nullopt;
     return path;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> resourcesDir()
+{
+    return besideProgram("resources", std::filesystem::path(KELVO_INSTALL_DATADIR) / "kelvostatus");
+}
+
+std::optional<std::filesystem::path> resource(const std::string& fileName)
+{
+    return fileIn(resourcesDir(), fileName);
+}
+
+std::optional<std::filesystem::path> module(const std::string& fileName)
+{
+    return fileIn(besideProgram("modules", std::filesystem::path(KELVO_INSTALL_LIBDIR) / "kelvostatus" / "modules"), fileName);
 }
 
 std::optional<std::filesystem::path> userConfigDir()

@@ -11,11 +11,11 @@
 #include "platform/DesktopPreferences.h"
 #include "platform/dbus/InstanceBus.h"
 #include "platform/dbus/PortalPreferences.h"
-#include "platform/gio/GSettingsPreferences.h"
+#include "platform/dbus/SystemServices.h"
 #include "platform/qt/KdeGlobalsWatch.h"
 #include "platform/dbus/SleepWatch.h"
 #include "platform/dbus/StatusPublisher.h"
-#include "platform/qt/NetworkWatch.h"
+#include "platform/qt/Modules.h"
 #include "platform/wayland/ActivationToken.h"
 #include "platform/x11/DesktopWatch.h"
 #include "platform/x11/FullScreenWatch.h"
@@ -220,8 +220,14 @@ void AppDelegate::applicationDidFinishLaunching()
 
     std::vector<std::unique_ptr<DesktopPreferenceSource>> preferenceSources;
     if (desktopSession::keepsGnomeSettings())
-        preferenceSources.push_back(std::make_unique<FallbackSource>(std::make_unique<dbus::PortalPreferences>(),
-                                                                     std::make_unique<gio::GSettingsPreferences>()));
+        preferenceSources.push_back(std::make_unique<FallbackSource>(
+            std::make_unique<dbus::PortalPreferences>(), []() -> std::unique_ptr<DesktopPreferenceSource> {
+                QString error;
+                if (auto* module = modules::load<GSettingsModule>(modules::gsettingsFile, error))
+                    return module->preferences();
+                log("GSettings not read: " + error.toStdString());
+                return nullptr;
+            }));
     else
         preferenceSources.push_back(std::make_unique<dbus::PortalPreferences>());
     preferenceSources.push_back(std::make_unique<KdeGlobalsWatch>());
@@ -368,10 +374,15 @@ void AppDelegate::refreshAfterChanges()
     if (m_serviceChecker->config().flag(Config::notifyKey))
         m_lightAlerts = std::make_unique<LightAlerts>(m_serviceChecker, std::make_unique<dbus::DesktopNotifications>());
     const QPointer<AppDelegate> self(this);
-    m_networkWatch = std::make_unique<NetworkWatch>([self] {
-        if (self)
-            self->networkChanged();
-    });
+    QString moduleError;
+    if (dbus::networkManagerRuns()) {
+        if (auto* module = modules::load<NetworkWatchModule>(modules::networkWatchFile, moduleError)) {
+            m_networkWatch = module->watch([self] {
+                if (self)
+                    self->networkChanged();
+            });
+        }
+    }
     m_sleepWatch = std::make_unique<dbus::SleepWatch>([self] {
         if (!self)
             return;
@@ -379,8 +390,10 @@ void AppDelegate::refreshAfterChanges()
         if (self->m_lightAlerts)
             self->m_lightAlerts->networkChanged();
     });
-    const QString backend = m_networkWatch->backend();
-    dlog([&backend] {
+    const QString backend = m_networkWatch ? m_networkWatch->backend() : QString();
+    dlog([&backend, &moduleError] {
+        if (!moduleError.isEmpty())
+            return "Network changes: not watched: " + moduleError.toStdString();
         return backend.isEmpty() ? std::string("Network changes: no backend, not watched")
                                  : "Network changes watched through the " + backend.toStdString() + " backend";
     });

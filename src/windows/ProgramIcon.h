@@ -4,9 +4,8 @@
 
 namespace kelvo {
 
-// The program's icon for its windows: "kelvostatus" from the icon theme (the installed
-// hicolor icon), else the SVG in the resources folder. Empty where neither is found or no
-// SVG support is installed.
+// The program's icon for its windows: the PNG pictures of it in the resources folder, one per
+// size. Empty where none is found.
 QIcon programIcon();
 
 } // namespace kelvo

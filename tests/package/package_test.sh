@@ -19,7 +19,7 @@ deb=$(ls "$work"/kelvostatus_*.deb)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in qt6-qpa-plugins libqt6svg6 libqt6widgets6 libicu72 libxcb-shape0; do
+for need in qt6-qpa-plugins libqt6widgets6 libqt6network6 libglib2.0-0 libicu72 libxcb-shape0; do
     grep -q "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 
@@ -30,6 +30,8 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/kelvostatus/kelvo-type.gif \
          usr/share/kelvostatus/kelvo-type@2x.gif usr/share/kelvostatus/kelvostatus.svg \
+         usr/share/kelvostatus/kelvostatus-16.png usr/share/kelvostatus/kelvostatus-64.png \
+         usr/lib/kelvostatus/modules/kelvostatus-network.so usr/lib/kelvostatus/modules/kelvostatus-gsettings.so \
          usr/share/applications/org.kelvostatus.KelvoStatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
@@ -91,7 +93,12 @@ listener=$!
 
 desktop_start
 log=$work/kelvostatus.log
-XDG_CONFIG_HOME=$work/config KELVOSTATUS_DEBUG=1 "$root/usr/bin/kelvostatus" >"$log" 2>&1 &
+# As on GNOME with no settings portal (no bus at all), asking for high contrast in GSettings: the
+# installed program finds its GSettings module.
+mkdir -p "$work/config/glib-2.0/settings"
+printf '[org/gnome/desktop/a11y/interface]\nhigh-contrast=true\n' >"$work/config/glib-2.0/settings/keyfile"
+XDG_CONFIG_HOME=$work/config KELVOSTATUS_DEBUG=1 XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=keyfile \
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$root/usr/bin/kelvostatus" >"$log" 2>&1 &
 program=$!
 ok=0
 for _ in $(seq 1 200); do
@@ -104,4 +111,5 @@ kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
 kill "$listener" 2>/dev/null || true
 [ "$ok" = 1 ] || { cat "$log" >&2; fail "the installed program announced no round with a reachable service"; }
+grep -q "Accessibility: lamp symbols on" "$log" || { cat "$log" >&2; fail "the installed program did not read GSettings"; }
 echo "package OK: $(basename "$deb")"

@@ -99,7 +99,7 @@ TEST(DesktopPreferences, FallbackAnswersWhereTheFirstSourceHasNoAnswer)
     DesktopPreferenceSource::Changed portal;
     DesktopPreferenceSource::Changed gsettings;
     FallbackSource fallback(std::make_unique<FakeSource>(std::nullopt, &portal),
-                            std::make_unique<FakeSource>(Answers{true, true}, &gsettings));
+                            [&] { return std::make_unique<FakeSource>(Answers{true, true}, &gsettings); });
     std::vector<Answers> seen;
     fallback.watch([&](const Answers& answers) { seen.push_back(answers); });
 
@@ -124,15 +124,31 @@ TEST(DesktopPreferences, FallbackNeverStartsTheSecondSourceWhenTheFirstAnswersBo
 {
     DesktopPreferenceSource::Changed portal;
     DesktopPreferenceSource::Changed gsettings;
-    FallbackSource fallback(std::make_unique<FakeSource>(Answers{false, true}, &portal),
-                            std::make_unique<FakeSource>(Answers{true, false}, &gsettings));
+    bool made = false;
+    FallbackSource fallback(std::make_unique<FakeSource>(Answers{false, true}, &portal), [&] {
+        made = true;
+        return std::make_unique<FakeSource>(Answers{true, false}, &gsettings);
+    });
     std::vector<Answers> seen;
     fallback.watch([&](const Answers& answers) { seen.push_back(answers); });
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.back().highContrast, false);
     EXPECT_EQ(seen.back().reducedMotion, true);
-    EXPECT_FALSE(gsettings);
+    EXPECT_FALSE(made);
+}
+
+// Where GSettings cannot be loaded, the first source's answers stand alone.
+TEST(DesktopPreferences, FallbackWithoutASecondSource)
+{
+    DesktopPreferenceSource::Changed portal;
+    FallbackSource fallback(std::make_unique<FakeSource>(std::nullopt, &portal), [] { return nullptr; });
+    std::vector<Answers> seen;
+    fallback.watch([&](const Answers& answers) { seen.push_back(answers); });
+    portal(Answers{true, std::nullopt});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.back().highContrast, true);
+    EXPECT_EQ(seen.back().reducedMotion, std::nullopt);
 }
 
 } // namespace

@@ -7,11 +7,12 @@
 namespace kelvo {
 namespace {
 
-// The SVG beside the program, drawn: its dark plate, its light letter and its green lamp.
-TEST(ProgramIcon, IsTheProgramsSvgDrawnAtAnySize)
+// The SVG drawn at build time beside the program: its dark plate, its light letter and its green
+// lamp, at each size a window or tray asks for.
+TEST(ProgramIcon, IsTheProgramsSvgDrawnAtEachSize)
 {
     const QIcon icon = programIcon();
-    ASSERT_FALSE(icon.isNull()) << "kelvostatus.svg in the resources folder, and Qt's SVG plugins";
+    ASSERT_FALSE(icon.isNull()) << "kelvostatus-<size>.png in the resources folder";
     for (int size : {16, 32, 64, 128}) {
         const QImage image = icon.pixmap(size).toImage();
         ASSERT_EQ(image.size(), QSize(size, size));
