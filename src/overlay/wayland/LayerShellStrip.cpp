@@ -447,8 +447,9 @@ void LayerShellStrip::moveMarquee()
         m_marquee->setPlace(place);
         m_lastMarqueeOffset = QPoint(-1, -1);
     }
-    if (offset && *offset == m_lastMarqueeOffset) {
-        // Frames faster than the text moves: look again a frame later.
+    if (offset && (*offset == m_lastMarqueeOffset || m_marquee->isBacklogged())) {
+        // Frames faster than the text moves, or the compositor still has the last ones: look
+        // again a frame later.
         m_renderSoon.start(kFrameMs);
         return;
     }

@@ -12,6 +12,13 @@
 
 namespace kelvo::wayland {
 
+namespace {
+
+// The compositor gives a window back once the next one is shown; a few more cover a slow one.
+constexpr std::size_t kMostWindows = 4;
+
+} // namespace
+
 struct SubSurfaceListeners
 {
     static constexpr wl_callback_listener frame = {&SubSurface::handleFrameDone};
@@ -77,9 +84,14 @@ void SubSurface::setPlace(const QRect& place)
     m_place = place;
 }
 
+bool SubSurface::isBacklogged() const
+{
+    return m_windows.size() >= kMostWindows;
+}
+
 bool SubSurface::show(const QRect& source)
 {
-    if (!m_client.isConnected() || !m_picture || m_place.isEmpty() || source.isEmpty() ||
+    if (!m_client.isConnected() || !m_picture || isBacklogged() || m_place.isEmpty() || source.isEmpty() ||
         !QRect(QPoint(0, 0), m_pictureSize).contains(source))
         return false;
     const int stride = m_pictureSize.width() * 4;

@@ -48,6 +48,8 @@ public:
     // Off the screen until the next show().
     void hide();
     bool isShown() const { return m_shown; }
+    // The compositor holds on to so many windows that the next must wait.
+    bool isBacklogged() const;
     bool framePending() const { return m_frame != nullptr; }
     // Commits so far.
     int commits() const { return m_commits; }
