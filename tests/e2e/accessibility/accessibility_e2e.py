@@ -59,7 +59,13 @@ def run(*args):
 
 
 def key(combo):
-    run("xdotool", "key", combo)
+    """Presses a combination as a hand does: the modifiers held down around the key."""
+    *modifiers, last = combo.split("+")
+    if not modifiers:
+        run("xdotool", "key", last)
+        return
+    held = "+".join(modifiers)
+    run("xdotool", "keydown", held, "sleep", "0.05", "key", last, "sleep", "0.05", "keyup", held)
 
 
 def screenshot(name):
