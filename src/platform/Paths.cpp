@@ -74,7 +74,8 @@ std::optional<std::filesystem::path> resource(const std::string& fileName)
 
 std::optional<std::filesystem::path> module(const std::string& fileName)
 {
-    return fileIn(besideProgram("modules", std::filesystem::path(KELVO_INSTALL_LIBDIR) / "kelvostatus" / "modules"), fileName);
+    const auto installed = std::filesystem::path(KELVO_INSTALL_LIBDIR) / "kelvostatus" / "modules";
+    return fileIn(besideProgram("modules", installed), fileName);
 }
 
 std::optional<std::filesystem::path> userConfigDir()

@@ -2,7 +2,10 @@
 
 #include "platform/Paths.h"
 
-#include <charconv>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -19,15 +22,13 @@ QIcon programIcon()
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(*dir, error)) {
         const std::string name = entry.path().filename().string();
-        constexpr std::string_view prefix = "kelvostatus-";
-        constexpr std::string_view suffix = ".png";
-        if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+        if (!name.starts_with("kelvostatus-") || !name.ends_with(".png"))
             continue;
-        int size = 0;
-        const char* first = name.data() + prefix.size();
-        const char* last = name.data() + name.size() - suffix.size();
-        if (const auto [end, failure] = std::from_chars(first, last, size); failure == std::errc() && end == last && size > 0)
-            icon.addFile(QString::fromStdString(entry.path().string()), QSize(size, size));
+        // Read as PNG alone: QIcon::addFile would load every image plugin to ask which reads it.
+        QImageReader reader(QString::fromStdString(entry.path().string()), "png");
+        reader.setAutoDetectImageFormat(false);
+        if (const QImage image = reader.read(); !image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

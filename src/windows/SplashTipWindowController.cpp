@@ -109,8 +109,7 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
         m_pictureData = new QBuffer(this);
         m_pictureData->setData(file.readAll());
         m_pictureData->open(QIODevice::ReadOnly);
-        // Named, so that only the GIF reader is loaded, not every image plugin to probe the data.
-        auto* movie = new QMovie(m_pictureData, QByteArrayLiteral("gif"), this);
+        auto* movie = new QMovie(m_pictureData, QByteArray(), this);
         if (movie->isValid() && movie->jumpToFrame(0) && !movie->currentImage().isNull()) {
             m_movie = movie;
             const QSize box(qRound(contentWidth * ratio), qRound(pictureHeight * ratio));

@@ -426,11 +426,16 @@ void LayerShellStrip::drawMarqueeStrip()
     m_marqueeStripSize = m_marqueeStrip.size();
 }
 
+QRect LayerShellStrip::bufferPixels(const QRect& place) const
+{
+    const double scale = m_surface->scale();
+    return QRectF(QPointF(place.topLeft()) * scale, QSizeF(place.size()) * scale).toAlignedRect();
+}
+
 QRect LayerShellStrip::marqueeSource(const QPoint& offset, const QRect& place) const
 {
     // The strip is drawn in buffer pixels, one row per sub-pixel phase.
-    const double scale = m_surface->scale();
-    const QRect pixels = QRectF(QPointF(place.topLeft()) * scale, QSizeF(place.size()) * scale).toAlignedRect();
+    const QRect pixels = bufferPixels(place);
     const int rowHeight = m_marqueeStripSize.height() / MarqueeView::blitPhases;
     return QRect(offset, QSize(std::min(pixels.width(), m_marqueeStripSize.width() - offset.x()),
                                std::min(pixels.height(), rowHeight)));
@@ -484,8 +489,7 @@ void LayerShellStrip::copyMarquee()
     QImage& canvas = m_surface->canvas();
     const QRect target = m_statusView->canvasRect(marquee).intersected(m_surface->rect());
     const QRect source = marqueeSource(*offset, target);
-    const QPoint at = (QRectF(QPointF(target.topLeft()) * scale, QSizeF(target.size()) * scale).toAlignedRect() &
-                       canvas.rect()).topLeft();
+    const QPoint at = (bufferPixels(target) & canvas.rect()).topLeft();
     const int rows = std::min(source.height(), canvas.height() - at.y());
     const std::size_t bytes = std::size_t(std::min(source.width(), canvas.width() - at.x())) * 4;
     for (int row = 0; row < rows; ++row) {

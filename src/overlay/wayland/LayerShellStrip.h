@@ -102,6 +102,8 @@ private:
     // strip's own buffers.
     bool marqueeOnOwnSurface() const;
     void drawMarqueeStrip();
+    // A rectangle of the surface in its buffers' pixels.
+    QRect bufferPixels(const QRect& place) const;
     QRect marqueeSource(const QPoint& offset, const QRect& place) const;
     void moveMarquee();
     void copyMarquee();
