@@ -120,8 +120,21 @@ private:
 
 } // namespace
 
+// A hidden window keeps its native window and, with it, a backing store of its full size
+// (above a megabyte). Hidden for the strip or closed, it gives both back; the next show
+// creates them again.
+class MainWindowController::Window : public QWidget
+{
+public:
+    void releaseNativeWindow()
+    {
+        if (!isVisible() && testAttribute(Qt::WA_WState_Created))
+            destroy();
+    }
+};
+
 MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> serviceChecker, Actions actions)
-    : m_statusView(new AppStatusView), m_actions(std::move(actions)), m_window(std::make_unique<QWidget>())
+    : m_statusView(new AppStatusView), m_actions(std::move(actions)), m_window(std::make_unique<Window>())
 {
     QWidget* window = m_window.get();
     window->setObjectName("mainWindow");
@@ -168,10 +181,11 @@ MainWindowController::MainWindowController(std::shared_ptr<ServiceChecker> servi
 
     m_visibilityWatch = std::make_unique<VisibilityWatch>(
         [this] {
+            m_window->releaseNativeWindow();
             if (m_actions.onVisibilityChanged)
                 m_actions.onVisibilityChanged();
         },
-        [this] { m_hiddenAt = m_window->frameGeometry().topLeft(); });
+        [this] { m_hiddenAt = m_window->geometry().topLeft(); });
     window->installEventFilter(m_visibilityWatch.get());
     m_frameWatch = std::make_unique<FrameWatch>([this] {
         // The window manager's frame is known now: once after each show, fit and keep inside.
@@ -193,11 +207,11 @@ void MainWindowController::show()
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (!window->isVisible()) {
-        // Mapped again, the window is placed by its client area where it was placed by its
-        // frame: each return would creep up by the title bar's height under some window
-        // managers (mutter).
+        // Its client area goes back where it stood. A new native window knows no frame yet: a
+        // frame position would be taken for the client's, and each return would creep up by
+        // the title bar's height under some window managers (mutter).
         if (m_hiddenAt)
-            window->move(*m_hiddenAt);
+            window->setGeometry(QRect(*m_hiddenAt, window->size()));
         fitToScreen();
         m_checkFrameAfterShow = true;
     }

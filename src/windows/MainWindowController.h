@@ -62,8 +62,9 @@ private:
     AppStatusView* m_statusView;
     QWidget* m_content = nullptr;
     Actions m_actions;
-    std::unique_ptr<QWidget> m_window;
-    // Where the window's frame stood when it was last hidden: it comes back exactly there.
+    class Window;
+    std::unique_ptr<Window> m_window;
+    // Where the window's client area stood when it was last hidden: it comes back exactly there.
     std::optional<QPoint> m_hiddenAt;
     std::unique_ptr<QObject> m_visibilityWatch;
     std::unique_ptr<QObject> m_frameWatch;

@@ -15,8 +15,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-from shell_e2e import (TO_APP_WINDOW, TO_STATUS_BAR, App, Failure, check, counts, expect_switch,  # noqa: E402
-                       pixels, run, window_info, windows_of, wait_until, work_area)
+from shell_e2e import (TO_APP_WINDOW, TO_STATUS_BAR, App, Failure, FollowsMainWindow, check, counts,  # noqa: E402
+                       expect_switch, is_main_window, pixels, run, window_info, windows_of, wait_until,
+                       work_area)
 
 PROGRAM = sys.argv[1]
 WM = os.environ["DESKTOP_WM"]
@@ -71,14 +72,14 @@ def sni_items():
     return re.findall(r'string "([^"]+)"', out)
 
 
-class Desktop:
+class Desktop(FollowsMainWindow):
     def __init__(self, app):
         self.app = app
-        self.main, self.overlay = wait_until(self._find, "the main window and the overlay")
+        self._main, self.overlay = wait_until(self._find, "the main window and the overlay")
 
     def _find(self):
         wins = windows_of(self.app.pid)
-        main = [w for w in wins if not w["override"] and w["name"] == "KelvoStatus" and w["w"] >= 720]
+        main = [w for w in wins if is_main_window(w)]
         overlay = [w for w in wins if w["override"] and w["w"] == 1440 and w["h"] < 60]
         return (main[0]["id"], overlay[0]["id"]) if main and overlay else None
 
@@ -140,7 +141,7 @@ def held_hot_key_switches(app, desk, to_status_bar):
     time.sleep(1.5)
     run("xdotool", "keyup", "p", "shift", "alt", "ctrl")
     expect_switch(app, before, message, other)
-    desk.wait_mapped(desk.main, not to_status_bar, "main window")
+    desk.wait_main(not to_status_bar, "main window")
     desk.wait_mapped(desk.overlay, to_status_bar, "overlay")
 
 
@@ -175,7 +176,7 @@ def main():
 def scenario(app, panel_height, empty_panel, maps):
     app.wait_count(TO_APP_WINDOW, 1)
     desk = Desktop(app)
-    desk.wait_mapped(desk.main, True, "main window")
+    desk.wait_main(True, "main window")
     # Started in application-window mode, the strip was never mapped, not even for a moment.
     check(desk.overlay not in maps.override_mapped(), "the strip was mapped at launch in application-window mode")
     check("auto repeat:  on" in run("xset", "q"), "the keyboard repeats held keys")
@@ -194,6 +195,7 @@ def scenario(app, panel_height, empty_panel, maps):
         icon = wait_until(desk.tray_icon, "the tray icon")
     screenshot("window")
 
+    placed = (lambda w: (w["x"], w["y"]))(window_info(desk.main))
     held_hot_key_switches(app, desk, to_status_bar=True)
 
     # The strip right under the panel, across the screen.
@@ -205,6 +207,8 @@ def scenario(app, panel_height, empty_panel, maps):
     screenshot("status-bar-mode")
 
     held_hot_key_switches(app, desk, to_status_bar=False)
+    back = (lambda w: (w["x"], w["y"]))(window_info(desk.main))
+    check(back == placed, f"the window came back at {back}, not where it stood at {placed}")
 
     # Back from status-bar mode the window is in the taskbar, and stays there when the window
     # manager rewrites its state: minimised, above the others, maximised, and back each time.
@@ -232,7 +236,7 @@ def scenario(app, panel_height, empty_panel, maps):
             screenshot("above")
         undo()
         wait_until(lambda: state not in net_wm_state(desk.main), f"{state} cleared")
-        desk.wait_mapped(desk.main, True, f"main window after {name}")
+        desk.wait_main(True, f"main window after {name}")
         check(in_taskbar(desk.main), f"after {name}: the window left the taskbar")
 
     # The tray menu (right click): its window item hides the window without a full switch; a
@@ -245,7 +249,7 @@ def scenario(app, panel_height, empty_panel, maps):
     before = counts(app)
     for k in ("Down", "Down", "Return"):
         run("xdotool", "key", k)
-    desk.wait_mapped(desk.main, False, "main window hidden from the tray menu")
+    desk.wait_main(False, "main window hidden from the tray menu")
     wait_until(lambda: not (popups() - before_popups), "the tray menu to close")
     check(counts(app)[TO_STATUS_BAR] == before[TO_STATUS_BAR], "the tray's window item is no full switch")
     run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1")

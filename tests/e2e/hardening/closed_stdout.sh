@@ -42,9 +42,9 @@ first=$(program_accepted)
 for press in 1 2 3 4; do
     xdotool key ctrl+alt+shift+p
     if [ $((press % 2)) = 1 ]; then
-        program_wait_mapped "$main" no && program_wait_mapped "$overlay" yes || fail "press $press: no status-bar mode"
+        program_wait_main no && program_wait_mapped "$overlay" yes || fail "press $press: no status-bar mode"
     else
-        program_wait_mapped "$overlay" no && program_wait_mapped "$main" yes || fail "press $press: no window mode"
+        program_wait_mapped "$overlay" no && program_wait_main yes || fail "press $press: no window mode"
     fi
     alive
 done

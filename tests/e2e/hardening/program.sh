@@ -122,6 +122,24 @@ program_wait_mapped() {
     done
 }
 
+# program_wait_main yes|no: until the application window is shown, or is not. It is looked up
+# anew each time: it gets a new native window each time it comes back.
+program_wait_main() {
+    local want=$1 main deadline=$((SECONDS + 15))
+    while :; do
+        if main=$(program_window main) && program_mapped "$main"; then
+            [ "$want" = yes ] && return 0
+        else
+            [ "$want" = no ] && return 0
+        fi
+        if [ $SECONDS -ge $deadline ]; then
+            echo "program: the application window not $([ "$want" = yes ] && echo shown || echo hidden) in time" >&2
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
 program_accepted() { cat "$PROGRAM_CONFIG/accepted" 2>/dev/null || echo 0; }
 
 program_fds() { ls "/proc/$1/fd" 2>/dev/null | wc -l; }

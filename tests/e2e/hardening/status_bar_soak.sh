@@ -62,7 +62,6 @@ echo "rounds $rounds0 → $rounds; descriptors (highest) $fds0 → $fds_max; res
 [ "$rss" -le $((rss0 + 4096)) ] || fail "resident memory grew by $((rss - rss0)) KiB"
 
 press "$PROGRAM_TO_APP_WINDOW" 3
-main=$(program_window main) || fail "no application window"
-program_wait_mapped "$main" yes || fail "the application window did not come back"
+program_wait_main yes || fail "the application window did not come back"
 press "$PROGRAM_TO_STATUS_BAR" 3
 echo "status-bar soak: all checks passed"

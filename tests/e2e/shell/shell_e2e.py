@@ -189,18 +189,39 @@ def work_area(all_desktops=False):
     return values if all_desktops else values[:4]
 
 
-class Desk:
-    """The program's windows, found once by their shape and looked up again by id."""
+def is_main_window(w):
+    return not w["override"] and w["name"] == "KelvoStatus" and w["w"] >= 720
+
+
+class FollowsMainWindow:
+    """The application window gets a new native window each time it comes back: `main` is the
+    shown one, else the last one seen. Needs `app` and `_main`."""
+
+    @property
+    def main(self):
+        shown = [w["id"] for w in windows_of(self.app.pid) if w["mapped"] and is_main_window(w)]
+        if shown:
+            self._main = shown[0]
+        return self._main
+
+    def wait_main(self, mapped, what):
+        wait_until(lambda: window_info(self.main)["mapped"] == mapped,
+                   f"{what} {'mapped' if mapped else 'unmapped'}")
+
+
+class Desk(FollowsMainWindow):
+    """The program's windows, found once by their shape and looked up again by id (the
+    application window anew each time)."""
 
     def __init__(self, app):
         self.app = app
         found = wait_until(lambda: self._find(), "the overlay, main window, splash and tray icon")
-        self.overlay, self.main, self.splash, self.tray = found
+        self.overlay, self._main, self.splash, self.tray = found
 
     def _find(self):
         wins = windows_of(self.app.pid)
         overlay = [w for w in wins if w["override"] and w["w"] == 1440 and w["h"] < 60]
-        main = [w for w in wins if not w["override"] and w["name"] == "KelvoStatus" and w["w"] >= 720]
+        main = [w for w in wins if is_main_window(w)]
         splash = [w for w in wins if w["w"] == 520 and w["h"] == 360]
         # In the panel, at the top or the bottom of the 900-pixel screen.
         tray = [w for w in wins if w["mapped"] and w["w"] <= 48 and w["h"] <= 48 and (w["y"] < 30 or w["y"] > 850)]
@@ -367,7 +388,7 @@ def scenario(app, apps, listeners, config_home):
     before = counts(app)
     key("ctrl+alt+shift+p")
     expect_switch(app, before, TO_STATUS_BAR, TO_APP_WINDOW)
-    desk.wait_mapped(desk.main, False, "main window")
+    desk.wait_main(False, "main window")
     desk.wait_mapped(desk.overlay, True, "overlay")
     area = work_area()
     overlay = desk.info(desk.overlay)
@@ -382,7 +403,7 @@ def scenario(app, apps, listeners, config_home):
     desk.click(desk.tray, 12, 12, button=3)
     wait_until(lambda: desk.menus(), "the tray menu")
     key("Down", "Down", "Return")
-    desk.wait_mapped(desk.main, True, "main window shown from the tray menu")
+    desk.wait_main(True, "main window shown from the tray menu")
     wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" in desk.net_wm_state(),
                "accessory: the window not listed in the taskbar")
     before = counts(app)
@@ -436,7 +457,7 @@ def scenario(app, apps, listeners, config_home):
         if app.count(TO_APP_WINDOW) > before[TO_APP_WINDOW]:
             break
     expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
-    desk.wait_mapped(desk.main, True, "main window")
+    desk.wait_main(True, "main window")
     desk.wait_mapped(desk.overlay, False, "overlay")
     wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" not in desk.net_wm_state(), "the window back in the taskbar")
 
@@ -445,7 +466,7 @@ def scenario(app, apps, listeners, config_home):
     before = counts(app)
     desk.click(desk.main, 64, main_win["h"] - 20)
     expect_switch(app, before, TO_STATUS_BAR, TO_APP_WINDOW)
-    desk.wait_mapped(desk.main, False, "main window")
+    desk.wait_main(False, "main window")
 
     # The hot key while another application is in front, and with NumLock on.
     other = subprocess.Popen(["xmessage", "-name", "other-application", "another application"],
@@ -463,16 +484,16 @@ def scenario(app, apps, listeners, config_home):
         key("ctrl+alt+shift+p")
         key("Num_Lock")
         expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
-        desk.wait_mapped(desk.main, True, "main window")
+        desk.wait_main(True, "main window")
     finally:
         other.terminate()
         other.wait()
 
     # Left click in application-window mode brings a minimised window back.
     run("xdotool", "windowminimize", "--sync", str(desk.main), check_rc=False)
-    desk.wait_mapped(desk.main, False, "minimised main window")
+    desk.wait_main(False, "minimised main window")
     desk.click(desk.tray, 12, 12)
-    desk.wait_mapped(desk.main, True, "main window after the tray click")
+    desk.wait_main(True, "main window after the tray click")
 
     # Right click: the menu; its second item hides the window without a full switch.
     desk.click(desk.tray, 12, 12, button=3)
@@ -480,7 +501,7 @@ def scenario(app, apps, listeners, config_home):
     screenshot("tray-menu")
     before = counts(app)
     key("Down", "Down", "Return")
-    desk.wait_mapped(desk.main, False, "main window hidden from the tray menu")
+    desk.wait_main(False, "main window hidden from the tray menu")
     time.sleep(0.3)
     after = counts(app)
     check(after[TO_STATUS_BAR] == before[TO_STATUS_BAR] and after[TO_APP_WINDOW] == before[TO_APP_WINDOW],
@@ -489,7 +510,7 @@ def scenario(app, apps, listeners, config_home):
     # The mode became status bar, so the hot key now brings the application window back.
     key("ctrl+alt+shift+p")
     expect_switch(app, before, TO_APP_WINDOW, TO_STATUS_BAR)
-    desk.wait_mapped(desk.main, True, "main window")
+    desk.wait_main(True, "main window")
 
     # Ctrl+R posts one round; kept clear of the 30-second timer's rounds.
     while (time.monotonic() - launched_at) % 30 > 25 or (time.monotonic() - launched_at) % 30 < 4:
@@ -592,7 +613,7 @@ def scenario(app, apps, listeners, config_home):
     check(second.alive(), "the second program keeps running")
     screenshot("two-programs")
     key("ctrl+alt+shift+p")
-    desk.wait_mapped(desk.main, True, "main window")
+    desk.wait_main(True, "main window")
 
     # Ctrl+Q in the application window quits.
     desk.activate_main()

@@ -79,13 +79,14 @@ desktop_screenshot "$artifacts/windows-window.png"
 xdotool mousemove $((wx + 8 + 10)) $((wy + wh - 8 - 8)) click 1
 wait_for '^onRefresh$' 5
 
-# "_" calls back; the probe then hides the window and shows it again. It stays on every
-# desktop across that, and the same window comes back.
+# "_" calls back; the probe then hides the window and shows it again. It comes back where it
+# was, as large, and stays on every desktop.
 xdotool mousemove $((wx + 8 + 32 + 8 + 10)) $((wy + wh - 8 - 8)) click 1
 wait_for '^onMinimizeToStatusBar$' 5
 for i in $(seq 1 100); do mapped "$window" || break; sleep 0.02; done
 mapped "$window" && fail "the probe did not hide the window"
-wait_mapped "$window"
+window=$(shown_window "$probe_pid") || fail "the window did not come back"
+[ "$(geometry "$window")" = "$wx $wy $ww $wh" ] || fail "the window came back at $(geometry "$window"), not $wx $wy $ww $wh"
 wmctrl -s 2
 sleep 0.3
 mapped "$window" || fail "the window is not on the third desktop"
@@ -105,16 +106,8 @@ wait_for '^tray -?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+$'
 read -r tx ty tw th < <(awk '/^tray /{print $2, $3, $4, $5}' "$out")
 xdotool mousemove $((tx + tw / 2)) $((ty + th / 2)) click 1
 wait_for '^onLeftClick$' 5
-# Qt made a new native window for the closed one: still titled, sized and on every desktop.
-shown=""
-for i in $(seq 1 100); do
-    for candidate in $(xdotool search --onlyvisible --pid "$probe_pid" --name '^KelvoStatus$' 2>/dev/null || true); do
-        [ "$(geometry "$candidate" | cut -d' ' -f3)" -gt 100 ] && shown=$candidate
-    done
-    [ -n "$shown" ] && break
-    sleep 0.05
-done
-[ -n "$shown" ] || fail "a left click did not bring the window back"
+# Shown again: still titled, sized and on every desktop.
+shown=$(shown_window "$probe_pid") || fail "a left click did not bring the window back"
 read -r _ _ ww wh < <(geometry "$shown")
 [ "$ww" = 720 ] && [ "$wh" = 420 ] || fail "window content after closing is ${ww}x${wh}"
 xprop -id "$shown" _NET_WM_DESKTOP | grep -q '= 4294967295' || fail "re-created window not on all desktops"
