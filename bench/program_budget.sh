@@ -110,7 +110,8 @@ printf '%-22s %10s %8s %8s %8s %8s %8s\n' "bare window and tray" "" "" "$bare_rs
     "$bare_shmem"
 window_ratio=$(ratio "$window_rss" "$bare_rss")
 strip_ratio=$(ratio "$strip_rss" "$bare_rss")
+higher_ratio=$(awk -v a="$window_ratio" -v b="$strip_ratio" 'BEGIN { print (a > b ? a : b) }')
 echo "resident as a multiple of the bare window with a tray: window mode ${window_ratio}×, status bar ${strip_ratio}×;" \
-    "goal <= 1.25× ($(verdict "$strip_ratio" 1.25))"
+    "goal <= 1.25× in both ($(verdict "$higher_ratio" 1.25))"
 echo "goals: scrolling <= 1 % ($(verdict "$strip_cpu" 1)), window mode <= 0.5 % ($(verdict "$window_cpu" 0.5))," \
     "resident <= 35 MiB ($(verdict "$strip_rss" 35); the 10-minute figure: bench/program_soak.sh)"
