@@ -9,6 +9,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DisplayEnvironment.h"
 #include "shell/RunningInstance.h"
+#include "windows/PngIconStyle.h"
 #include "windows/ProgramIcon.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     // The desktop entry is named after the application id: Wayland compositors and panels find
     // the entry (and its icon) by it.
     QApplication::setDesktopFileName(QString::fromLatin1(kelvo::dbus::instanceServiceName));
+    kelvo::PngIconStyle::install();
     QApplication::setWindowIcon(kelvo::programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     kelvo::QtMainQueue mainQueue;

@@ -4,15 +4,14 @@
 #include "platform/Paths.h"
 #include "platform/x11/WindowHints.h"
 #include "platform/x11/WorkArea.h"
+#include "windows/FramePlayer.h"
 #include "windows/LightPalette.h"
 #include "windows/SplashCounter.h"
 
-#include <QBuffer>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMovie>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -100,17 +99,14 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
     m_timer->setInterval(tickMilliseconds);
     connect(m_timer, &QTimer::timeout, this, &SplashTipWindowController::tick);
 
-    // Read once, now; the movie plays from memory with the frame delays stored in the file.
-    // Its frames are fitted to the box in device pixels and marked with the screen's ratio, so
-    // they are drawn pixel for pixel (QLabel would draw a movie's frames at their own size).
+    // Read once, now; the picture plays from memory with the frame delays stored in it. Its
+    // frames are fitted to the box in device pixels and marked with the screen's ratio, so they
+    // are drawn pixel for pixel (QLabel would draw a movie's frames at their own size).
     const qreal ratio = window->devicePixelRatioF();
     QFile file(picture ? QString::fromStdString(pictureForRatio(*picture, ratio).string()) : QString());
     if (picture && file.open(QIODevice::ReadOnly)) {
-        m_pictureData = new QBuffer(this);
-        m_pictureData->setData(file.readAll());
-        m_pictureData->open(QIODevice::ReadOnly);
-        auto* movie = new QMovie(m_pictureData, QByteArray(), this);
-        if (movie->isValid() && movie->jumpToFrame(0) && !movie->currentImage().isNull()) {
+        auto* movie = new FramePlayer(file.readAll(), QByteArrayLiteral("gif"), this);
+        if (movie->isValid()) {
             m_movie = movie;
             const QSize box(qRound(contentWidth * ratio), qRound(pictureHeight * ratio));
             auto showFrame = [this, box, ratio] {
@@ -120,7 +116,7 @@ SplashTipWindowController::SplashTipWindowController(const std::optional<std::fi
                 frame.setDevicePixelRatio(ratio);
                 m_imageView->setPixmap(QPixmap::fromImage(frame));
             };
-            connect(m_movie, &QMovie::frameChanged, m_imageView, showFrame);
+            connect(m_movie, &FramePlayer::frameChanged, m_imageView, showFrame);
             showFrame();
         } else {
             delete movie;

@@ -7,13 +7,13 @@
 #include <memory>
 #include <optional>
 
-class QBuffer;
 class QLabel;
-class QMovie;
 class QTimer;
 class QWidget;
 
 namespace kelvo {
+
+class FramePlayer;
 
 // The start-up splash: the animated "kelvo-type.gif", the hot-key tip and a counter of the
 // seconds since it appeared. Closes itself after a few seconds or at a click.
@@ -62,8 +62,7 @@ private:
     QTimer* m_timer;
     std::optional<std::chrono::steady_clock::time_point> m_startTime;
     std::chrono::milliseconds m_displayDuration{5000};
-    QBuffer* m_pictureData = nullptr;
-    QMovie* m_movie = nullptr;
+    FramePlayer* m_movie = nullptr;
     unsigned m_showings = 0;
 };
 

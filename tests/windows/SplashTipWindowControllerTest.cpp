@@ -1,12 +1,12 @@
 #include "windows/SplashTipWindowController.h"
 
 #include "platform/Paths.h"
+#include "windows/FramePlayer.h"
 #include "windows/SplashCounter.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
-#include <QMovie>
 #include <QScreen>
 #include <QTest>
 
@@ -57,9 +57,9 @@ TEST(SplashTipWindowController, ShowsCentredWithPictureTipAndCounter)
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
 
     auto* image = window->findChild<QLabel*>("splashImage");
-    auto* movie = splash.findChild<QMovie*>();
+    auto* movie = splash.findChild<FramePlayer*>();
     ASSERT_NE(movie, nullptr) << "kelvo-type.gif next to the test binary";
-    EXPECT_EQ(movie->state(), QMovie::Running);
+    EXPECT_TRUE(movie->isRunning());
     EXPECT_GT(movie->frameCount(), 1);
     EXPECT_FALSE(image->pixmap().isNull());
     EXPECT_EQ(image->geometry(), QRect(20, 20, 480, 260));
@@ -132,7 +132,7 @@ TEST(SplashTipWindowController, WithoutThePictureShowsTheNotice)
         ASSERT_NE(notice, nullptr);
         EXPECT_EQ(notice->text(), "kelvo-type.gif not found");
         EXPECT_EQ(notice->geometry().center(), QRect(20, 20, 480, 260).center());
-        EXPECT_EQ(splash.findChild<QMovie*>(), nullptr);
+        EXPECT_EQ(splash.findChild<FramePlayer*>(), nullptr);
         EXPECT_TRUE(splash.window()->findChild<QLabel*>("splashImage")->pixmap().isNull());
         splash.show();
         EXPECT_TRUE(splash.window()->isVisible());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The parts that bring large libraries of their own load only where the session uses them: on
 # a desktop that keeps no GNOME settings and without NetworkManager, neither GIO nor QtNetwork
-# is in the program; on GNOME with no settings portal, GSettings is read through its module (a
+# is in the program, nor image plugins it has no pictures for; on GNOME with no settings portal, GSettings is read through its module (a
 # keyfile asks for high contrast and no animations). The network module where NetworkManager
 # runs is the network-change test's.
 # Usage: modules.sh PATH/TO/kelvostatus
@@ -39,6 +39,10 @@ program_start "$binary" XDG_CURRENT_DESKTOP= "$(no_bus)" GSETTINGS_BACKEND=keyfi
 program_wait "$PROGRAM_ROUND_END" 1 || exit 1
 expect "no GIO outside GNOME" unmapped /libgio-2.0.so
 expect "no QtNetwork without NetworkManager" unmapped /libQt6Network.so
+# The splash's GIF and the menu bar's PNG arrow are read with their formats named.
+expect "no image plugin but the GIF reader" \
+    bash -c '! grep /imageformats/ "/proc/$1/maps" | grep -v /libqgif.so' - "$PROGRAM_PID"
+expect "no SVG library" unmapped /libQt6Svg.so
 expect "GNOME's settings not followed outside GNOME" \
     program_wait "Accessibility: lamp symbols off, marquee scrolling" 1 1
 program_stop
