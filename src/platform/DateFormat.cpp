@@ -113,6 +113,20 @@ void fixDefaultZone()
     std::call_once(once, [] { icu::TimeZone::adoptDefault(new icu::SimpleTimeZone(0, u"local")); });
 }
 
+// ICU sets up its number formatters for good at their third use; until then each use reads the
+// locale's data again. Used three times now, a formatter reads no more of it later, so the data
+// pages released after launch (releaseLoadedData) stay released.
+void warmUp(icu::DateFormat* format)
+{
+    if (!format)
+        return;
+    icu::UnicodeString text;
+    for (int use = 0; use < 3; ++use) {
+        text.remove();
+        format->format(UDate(0), text);
+    }
+}
+
 } // namespace
 
 DateFormatter DateFormatter::withPattern(const std::string& pattern, const std::string& locale)
@@ -124,6 +138,7 @@ DateFormatter DateFormatter::withPattern(const std::string& pattern, const std::
                                                            icu::Locale(locale.c_str()), status);
     if (U_FAILURE(status))
         impl->format.reset();
+    warmUp(impl->format.get());
     return DateFormatter(std::move(impl));
 }
 
@@ -133,6 +148,7 @@ DateFormatter DateFormatter::mediumDateTime(const std::string& locale)
     auto impl = std::make_unique<Impl>();
     impl->format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kMedium,
                                                                icu::Locale(locale.c_str())));
+    warmUp(impl->format.get());
     return DateFormatter(std::move(impl));
 }
 

@@ -1,6 +1,10 @@
 #include "windows/FramePlayer.h"
 
+#include "windows/KnownFormatImages.h"
+
 #include <QImageReader>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -44,8 +48,8 @@ bool FramePlayer::rewind()
     m_buffer.close();
     if (!m_buffer.open(QIODevice::ReadOnly))
         return false;
-    m_reader = std::make_unique<QImageReader>(&m_buffer, m_format);
-    m_reader->setAutoDetectImageFormat(false);
+    m_reader = std::make_unique<QImageReader>(&m_buffer);
+    readOnlyAs(*m_reader, m_format);
     return readFrame();
 }
 

@@ -1,6 +1,6 @@
 #include "windows/PngIconStyle.h"
 
-#include "windows/PngImages.h"
+#include "windows/KnownFormatImages.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "windows/ProgramIcon.h"
 
 #include "platform/Paths.h"
-#include "windows/PngImages.h"
+#include "windows/KnownFormatImages.h"
 
 #include <QStringList>
 

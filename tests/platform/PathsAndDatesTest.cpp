@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -180,6 +182,37 @@ TEST(DateFormatter, FormatsTheSameAfterItsLoadedDataIsReleased)
     environment.set("TZ", "UTC");
     EXPECT_EQ(formatted.front().first.format(when), "2026-12-21 12:34:56 Z");
     EXPECT_EQ(DateFormatter::mediumDateTime("en_US").format(when), "Dec 21, 2026, 12:34:56\u202FPM");
+}
+
+// ICU's data pages in this process, in KiB.
+long icuDataResident()
+{
+    std::ifstream maps("/proc/self/smaps");
+    long kib = 0;
+    bool icuData = false;
+    for (std::string line; std::getline(maps, line);) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16)
+            icuData = line.find("/libicudata.so") != std::string::npos;
+        else if (icuData && line.starts_with("Rss:"))
+            kib += std::stol(line.substr(4));
+    }
+    return kib;
+}
+
+// Once released, ICU's data stays released: the formatters made before read no more of it
+// (a first use would otherwise read back some 0.4 MiB of it).
+TEST(DateFormatter, ItsLoadedDataStaysReleasedAcrossLaterUses)
+{
+    const auto stamp = DateFormatter::withPattern("yyyy-MM-dd HH:mm:ss ZZZZZ", "en_US");
+    const auto tip = DateFormatter::mediumDateTime("en_US");
+    DateFormatter::releaseLoadedData();
+    const long released = icuDataResident();
+    auto when = std::chrono::system_clock::from_time_t(1797856496);
+    for (int round = 0; round < 3; ++round, when += std::chrono::seconds(30)) {
+        ASSERT_FALSE(stamp.format(when).empty());
+        ASSERT_FALSE(tip.format(when).empty());
+    }
+    EXPECT_LE(icuDataResident() - released, 128) << "KiB of ICU's data read again";
 }
 
 } // namespace

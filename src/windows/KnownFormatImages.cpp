@@ -1,22 +1,23 @@
-#include "windows/PngImages.h"
+#include "windows/KnownFormatImages.h"
 
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
 
 namespace kelvo {
 
-QImage readPng(const QString& path)
+void readOnlyAs(QImageReader& reader, const QByteArray& format)
 {
-    QImageReader reader(path, "png");
+    reader.setFormat(format);
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
 }
 
 QIcon iconOfPngFiles(const QStringList& paths)
 {
     QIcon icon;
     for (const QString& path : paths) {
-        if (const QImage image = readPng(path); !image.isNull())
+        QImageReader reader(path);
+        readOnlyAs(reader, "png");
+        if (const QImage image = reader.read(); !image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
