@@ -7,13 +7,14 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QImageReader>
-#include <QStringList>
+#include <QString>
 
 namespace kelvo {
 
 // The reader reads that format alone.
 void readOnlyAs(QImageReader& reader, const QByteArray& format);
-// An icon of the PNG files given, one pixmap per file that reads as PNG.
-QIcon iconOfPngFiles(const QStringList& paths);
+// An icon of the pictures <prefix><size>.png in a folder (of files or of Qt's resources), one
+// pixmap per file that reads as PNG. Empty where there are none.
+QIcon iconOfSizedPngs(const QString& folder, const QString& prefix);
 
 } // namespace kelvo

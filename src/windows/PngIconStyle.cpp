@@ -3,7 +3,6 @@
 #include "windows/KnownFormatImages.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QStyleOption>
 
 namespace kelvo {
@@ -33,15 +32,7 @@ QIcon PngIconStyle::standardIcon(StandardPixmap pixmap, const QStyleOption* opti
 {
     const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
     if (const QString prefix = filePrefix(pixmap, rightToLeft); !prefix.isEmpty()) {
-        const QDir images(QString::fromLatin1(commonStyleImages));
-        QStringList paths;
-        // Matched by hand: a name filter would bring in the regular-expression library.
-        for (const QString& name : images.entryList(QDir::Files)) {
-            if (name.startsWith(prefix) && name.size() > prefix.size() && name.at(prefix.size()).isDigit() &&
-                name.endsWith(QLatin1String(".png")))
-                paths.append(images.filePath(name));
-        }
-        if (const QIcon icon = iconOfPngFiles(paths); !icon.isNull())
+        if (const QIcon icon = iconOfSizedPngs(QString::fromLatin1(commonStyleImages), prefix); !icon.isNull())
             return icon;
     }
     return QProxyStyle::standardIcon(pixmap, option, widget);
