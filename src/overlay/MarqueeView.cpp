@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace kelvo {
 
@@ -26,7 +27,6 @@ MarqueeView::MarqueeView(QWidget* parent)
     : QWidget(parent), m_ticker(mediaTime()), m_font(overlayStyle::smallMonospacedFont())
 {
     m_textColor = overlayStyle::secondaryTextColor(palette());
-    m_lineHeight = intrinsicLineHeight();
     m_staticText.setTextFormat(Qt::PlainText);
     m_staticText.setPerformanceHint(QStaticText::AggressiveCaching);
     // Every pixel is painted here, so nothing beneath is repainted on a tick.
@@ -55,10 +55,23 @@ void MarqueeView::setText(const std::string& text)
     const auto padded = m_ticker.setText(text);
     if (!padded)
         return;
-    const QString string = QString::fromStdString(*padded);
-    m_staticText.setText(string);
+    m_staticText.setText(QString::fromStdString(*padded));
+    if (m_prepared)
+        layOutText();
+}
+
+void MarqueeView::prepareToShow()
+{
+    if (std::exchange(m_prepared, true))
+        return;
+    m_lineHeight = intrinsicLineHeight();
+    layOutText();
+}
+
+void MarqueeView::layOutText()
+{
     m_staticText.prepare(QTransform(), m_font);
-    m_textWidth = QFontMetricsF(m_font).horizontalAdvance(string);
+    m_textWidth = QFontMetricsF(m_font).horizontalAdvance(m_staticText.text());
     m_labelY = (height() - m_lineHeight) * 0.5;
     m_ticker.placeCopies(m_textWidth);
     invalidateSurface();
@@ -163,6 +176,7 @@ bool MarqueeView::event(QEvent* event)
         update();
         break;
     case QEvent::Show:
+        prepareToShow();
         invalidateSurface();
         if (m_timer.isActive()) {
             m_ticker.tick(mediaTime());

@@ -28,7 +28,10 @@ public:
     ~MarqueeView() override;
 
     // Nothing happens when the text is already shown; a new one restarts both copies at the left.
+    // Until the view is first shown or prepared the text is only kept, not measured.
     void setText(const std::string& text);
+    // Measures the font and lays out the text, once; also done when the view is first shown.
+    void prepareToShow();
     // Drops any running timer, resets the clock and schedules a new timer.
     void start();
     void stop();
@@ -88,6 +91,7 @@ private:
     void tick();
     void setTickRate(bool shown);
     void layoutLabelsIfNeeded();
+    void layOutText();
     double intrinsicLineHeight() const;
     void invalidateSurface();
     bool prepareSurface();
@@ -110,6 +114,7 @@ private:
     QPoint m_lastBlit{-1, -1};
     bool m_pacedExternally = false;
     bool m_still = false;
+    bool m_prepared = false;
 };
 
 } // namespace kelvo

@@ -24,7 +24,10 @@ OverlayWindowController::OverlayWindowController(std::shared_ptr<ServiceChecker>
     setCompositing(m_surface->isCompositing());
     m_showSoon.setSingleShot(true);
     m_showSoon.setInterval(0);
-    connect(&m_showSoon, &QTimer::timeout, this, [this] { m_surface->show(); });
+    connect(&m_showSoon, &QTimer::timeout, this, [this] {
+        placeOnSurface();
+        m_surface->show();
+    });
     connect(m_statusView, &StatusView::contextMenuRequested, this, &OverlayWindowController::showContextMenu);
 
     m_statusView->bindTo(std::move(serviceChecker));
@@ -67,9 +70,19 @@ void OverlayWindowController::showOverlayNow()
 
 void OverlayWindowController::applyFrame(const PlacementRect& frame)
 {
+    m_frame = frame;
+    if (m_surface->isShown())
+        placeOnSurface();
+}
+
+void OverlayWindowController::placeOnSurface()
+{
+    if (!m_frame)
+        return;
+    m_statusView->prepareToShow();
     // A screen narrower than the plate: the plate gives up width, its button stays on screen.
-    m_statusView->fitWithin(static_cast<int>(frame.width) - 2 * TransparentContainerView::plateMargin);
-    m_surface->setFrame(frame);
+    m_statusView->fitWithin(static_cast<int>(m_frame->width) - 2 * TransparentContainerView::plateMargin);
+    m_surface->setFrame(*m_frame);
 }
 
 void OverlayWindowController::hideOverlay()

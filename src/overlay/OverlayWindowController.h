@@ -56,14 +56,18 @@ signals:
     void screenChanged();
 
 private:
-    // The frame to the surface, the strip fitted into its width first.
+    // The frame for the surface: given at once while the strip is shown, else when it is next
+    // shown, so that a strip never shown (application-window mode) measures no text.
     void applyFrame(const PlacementRect& frame);
+    // The frame to the surface, the strip measured and fitted into its width first.
+    void placeOnSurface();
     void orderFront();
     void setCompositing(bool active);
 
     StatusView* m_statusView;
     TransparentContainerView* m_container;
     std::unique_ptr<StripSurface> m_surface;
+    std::optional<PlacementRect> m_frame;
     // Shows the strip once the current turn of the event loop is over, so that a strip ordered
     // front and out again in one turn (as at launch in application-window mode) is never mapped.
     QTimer m_showSoon;

@@ -8,6 +8,7 @@
 #include "overlay/StatusSummary.h"
 #include "overlay/TrafficLight.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,11 +52,6 @@ StatusView::StatusView(QWidget* parent)
         row->addWidget(item, 0, Qt::AlignVCenter);
 
     connect(m_maximizeButton, &QToolButton::clicked, this, &StatusView::didTapMaximize);
-
-    // The marquee shows about 64 characters of its monospaced text at a time.
-    const QFontMetricsF metrics(overlayStyle::smallMonospacedFont());
-    m_marqueeWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(QString(64, QLatin1Char('0')))));
-    m_marquee->setFixedSize(m_marqueeWidth, static_cast<int>(std::ceil(metrics.capHeight() * 1.8)));
 }
 
 StatusView::~StatusView() = default;
@@ -121,8 +117,28 @@ void StatusView::updateLights()
     update();
 }
 
+void StatusView::prepareToShow()
+{
+    if (m_marqueeWidth > 0)
+        return;
+    // The marquee shows about 64 characters of its monospaced text at a time.
+    const QFontMetricsF metrics(overlayStyle::smallMonospacedFont());
+    m_marqueeWidth = static_cast<int>(std::ceil(metrics.horizontalAdvance(QString(64, QLatin1Char('0')))));
+    m_marquee->setFixedSize(m_marqueeWidth, static_cast<int>(std::ceil(metrics.capHeight() * 1.8)));
+    m_marquee->prepareToShow();
+}
+
+bool StatusView::event(QEvent* event)
+{
+    // Shown by itself, without a controller that prepares it.
+    if (event->type() == QEvent::Polish)
+        prepareToShow();
+    return QWidget::event(event);
+}
+
 void StatusView::fitWithin(int width)
 {
+    prepareToShow();
     const int others = layout()->sizeHint().width() - m_marquee->width();
     const int fewest = static_cast<int>(std::ceil(QFontMetricsF(overlayStyle::smallMonospacedFont()).horizontalAdvance(
         QString(8, QLatin1Char('0')))));

@@ -53,6 +53,9 @@ public:
     // What the strip shows since its last update.
     const StripState& content() const { return m_content; }
 
+    // Measures the row and lays out the marquee's text, once: until the strip is first placed
+    // or shown nothing is measured, so that a strip never shown loads none of its fonts.
+    void prepareToShow();
     // Where the screen is narrower than the row, the marquee gives up width (down to a few
     // characters) so that the row, and its button at the end, fit into that width.
     void fitWithin(int width);
@@ -65,6 +68,9 @@ public:
 signals:
     // A right click on the button.
     void contextMenuRequested();
+
+protected:
+    bool event(QEvent* event) override;
 
 private slots:
     void updateLights();

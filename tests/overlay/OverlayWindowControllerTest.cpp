@@ -64,9 +64,11 @@ TEST(OverlayWindowControllerTest, PlacesBelowThePanelHidesUnderFullScreenAndShow
     f.surface->screen = screenWithPanel(26);
     f.controller.recomputeFrameAndVisibility();
     EXPECT_TRUE(f.controller.isVisible());
-    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 846, 1440, 28}));
     EXPECT_FALSE(f.surface->ignoresMouseEvents());
     EXPECT_EQ(log.messages().back(), "Overlay window ordered front");
+    // The frame comes with the show; once shown, a new frame comes at once.
+    EXPECT_TRUE(test::processEventsUntil([&] { return f.surface->isShown(); }));
+    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 846, 1440, 28}));
 
     f.surface->screen = screenWithPanel(0);
     f.controller.recomputeFrameAndVisibility();
@@ -80,8 +82,9 @@ TEST(OverlayWindowControllerTest, PlacesBelowThePanelHidesUnderFullScreenAndShow
 
     f.controller.showOverlayNow();
     EXPECT_TRUE(f.controller.isVisible());
-    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 846, 1440, 28}));
     EXPECT_EQ(log.messages().back(), "Overlay window forced visible at top of visible frame");
+    EXPECT_TRUE(test::processEventsUntil([&] { return f.surface->isShown(); }));
+    EXPECT_EQ(f.surface->frame, (PlacementRect{0, 846, 1440, 28}));
 
     const size_t before = log.messages().size();
     f.controller.hideOverlay();
@@ -101,6 +104,7 @@ TEST(OverlayWindowControllerTest, ShowsOnlyWhatIsStillWantedWhenTheLoopTurns)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.surface->shows, 0);
     EXPECT_FALSE(f.controller.isVisible());
+    EXPECT_EQ(f.surface->frame, PlacementRect{}) << "a strip never shown is neither placed nor measured";
 
     f.controller.showOverlayNow();
     EXPECT_TRUE(f.controller.isVisible());

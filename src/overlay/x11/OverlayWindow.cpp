@@ -18,7 +18,9 @@ OverlayWindow::OverlayWindow()
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);
-    setAccessibleName(QStringLiteral("KelvoStatus status strip"));
+    // Also its X window's name: until first shown the window has no place or size to tell it by.
+    setWindowTitle(QStringLiteral("KelvoStatus status strip"));
+    setAccessibleName(windowTitle());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The native window exists from here on, so that it starts ignoring the mouse.

@@ -16,8 +16,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
 from shell_e2e import (TO_APP_WINDOW, TO_STATUS_BAR, App, Failure, FollowsMainWindow, check, counts,  # noqa: E402
-                       expect_switch, is_main_window, pixels, run, window_info, windows_of, wait_until,
-                       work_area)
+                       expect_switch, is_main_window, is_strip_window, pixels, run, window_info, windows_of,
+                       wait_until, work_area)
 
 PROGRAM = sys.argv[1]
 WM = os.environ["DESKTOP_WM"]
@@ -80,7 +80,7 @@ class Desktop(FollowsMainWindow):
     def _find(self):
         wins = windows_of(self.app.pid)
         main = [w for w in wins if is_main_window(w)]
-        overlay = [w for w in wins if w["override"] and w["w"] == 1440 and w["h"] < 60]
+        overlay = [w for w in wins if is_strip_window(w)]
         return (main[0]["id"], overlay[0]["id"]) if main and overlay else None
 
     def mapped(self, wid):
@@ -231,7 +231,8 @@ def scenario(app, panel_height, empty_panel, maps):
         wait_until(lambda: state in net_wm_state(desk.main), f"{state} set")
         check(in_taskbar(desk.main), f"{name}: the window left the taskbar: {net_wm_state(desk.main).strip()}")
         if WM != "icewm":
-            check(task_list_shows_a_task(empty_panel, panel_height), f"{name}: no task button in the panel")
+            # The panel redraws its task list for the new state; a picture taken meanwhile may miss it.
+            wait_until(lambda: task_list_shows_a_task(empty_panel, panel_height), f"{name}: a task button in the panel")
         if name == "above":
             screenshot("above")
         undo()

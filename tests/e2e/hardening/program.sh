@@ -95,13 +95,14 @@ program_wait() {
 }
 
 program_window() {
-    local which=$1 wid info w h
+    local which=$1 wid info w
     for wid in $(xdotool search --pid "$PROGRAM_PID" 2>/dev/null); do
         info=$(xwininfo -id "$wid" 2>/dev/null) || continue
         w=$(sed -n 's/^ *Width: //p' <<<"$info")
-        h=$(sed -n 's/^ *Height: //p' <<<"$info")
         case $which in
-            overlay) grep -q "Override Redirect State: yes" <<<"$info" && [ "$w" = 1440 ] && [ "$h" -lt 60 ] ;;
+            # By name: the strip has no place or size until it is first shown.
+            overlay) grep -q "Override Redirect State: yes" <<<"$info" &&
+                grep -q 'Window id: [^ ]* "KelvoStatus status strip"' <<<"$info" ;;
             main) grep -q 'Window id: [^ ]* "KelvoStatus"' <<<"$info" && [ "$w" -ge 720 ] ;;
         esac && { echo "$wid"; return 0; }
     done

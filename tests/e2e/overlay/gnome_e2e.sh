@@ -33,8 +33,8 @@ read -r bx by bw bh < <(last button)
 routes() { [ "$(gnome_window_at "$1" "$2")" = "$3" ]; }
 check "beside the plate goes to the native window" routes 5 46 native
 check "right of the plate goes to the native window" routes $((px + pw + 3)) 46 native
-check "the plate takes the pointer" routes $((px + 3)) 36 overlay_probe
-check "the button takes the pointer" routes $((bx + bw / 2)) $((by + bh / 2)) overlay_probe
+check "the plate takes the pointer" routes $((px + 3)) 36 "KelvoStatus status strip"
+check "the button takes the pointer" routes $((bx + bw / 2)) $((by + bh / 2)) "KelvoStatus status strip"
 native_clicked() {
     local i
     for i in $(seq 1 100); do grep -q "^click $1 $2 1" "$native_log" && return 0; sleep 0.05; done

@@ -193,6 +193,11 @@ def is_main_window(w):
     return not w["override"] and w["name"] == "KelvoStatus" and w["w"] >= 720
 
 
+def is_strip_window(w):
+    """By name: the strip has no place or size until it is first shown."""
+    return w["override"] and w["name"] == "KelvoStatus status strip"
+
+
 class FollowsMainWindow:
     """The application window gets a new native window each time it comes back: `main` is the
     shown one, else the last one seen. Needs `app` and `_main`."""
@@ -220,7 +225,7 @@ class Desk(FollowsMainWindow):
 
     def _find(self):
         wins = windows_of(self.app.pid)
-        overlay = [w for w in wins if w["override"] and w["w"] == 1440 and w["h"] < 60]
+        overlay = [w for w in wins if is_strip_window(w)]
         main = [w for w in wins if is_main_window(w)]
         splash = [w for w in wins if w["w"] == 520 and w["h"] == 360]
         # In the panel, at the top or the bottom of the 900-pixel screen.

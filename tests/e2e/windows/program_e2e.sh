@@ -39,13 +39,16 @@ frame() {
     read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -e 's/.*= //' -e 's/,//g')
     echo $((x - l)) $((y - t)) $((x + w + r)) $((y + h + b))
 }
-# The program's mapped pop-ups: override-redirect windows other than the tray icon.
+# The program's mapped pop-ups: override-redirect windows other than the tray icon, taller
+# than a line, so that a tool tip does not count as a menu.
 popups() {
-    local w
+    local w g
     for w in $(xdotool search --pid "$pid" 2>/dev/null); do
         [ "$w" = "$tray" ] && continue
         xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-        mapped "$w" && echo "$w"
+        mapped "$w" || continue
+        read -r -a g < <(geometry "$w")
+        [ "${g[3]}" -gt 40 ] && echo "$w"
     done
 }
 popup_open() { [ -n "$(popups)" ]; }
@@ -59,8 +62,11 @@ tray_menu() {
     sleep 0.3
     xdotool mousemove --window "$tray" 12 12 click 3
     until_true 10 popup_open || fail "no tray menu (${1##*/})"
+    local menu
+    menu=$(popups | head -n 1)
     sleep 0.3
-    import -window "$(popups | head -n 1)" "$1"
+    mapped "$menu" || fail "the tray menu closed by itself (${1##*/})"
+    import -window "$menu" "$1"
     xdotool key Escape
     pointer_away
     until_true 10 no_popup || fail "the tray menu did not close"
