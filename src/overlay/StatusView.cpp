@@ -130,8 +130,9 @@ void StatusView::prepareToShow()
 
 bool StatusView::event(QEvent* event)
 {
-    // Shown by itself, without a controller that prepares it.
-    if (event->type() == QEvent::Polish)
+    // Shown by itself, without a controller that prepared it. (Not at polishing: every widget
+    // is polished at the first turn of the event loop, shown or not.)
+    if (event->type() == QEvent::Show)
         prepareToShow();
     return QWidget::event(event);
 }

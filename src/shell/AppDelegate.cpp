@@ -37,6 +37,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -250,6 +251,10 @@ void AppDelegate::applicationDidFinishLaunching()
         if (!self)
             return;
         self->m_splashTipController.reset();
+        // Qt keeps every font engine made so far, with its font file mapped: the splash's and
+        // the tray letter's sizes among them. A new font cache lets go of those no live font
+        // uses; fonts in use attach to the new cache when next drawn.
+        QFont::cleanup();
         // Launching and the splash leave freed heap behind that the rest of the run never reuses,
         // and the formatters' locale data read once.
         malloc_trim(0);

@@ -45,6 +45,15 @@ expect "no image plugin but the GIF reader" \
 expect "no SVG library" unmapped /libQt6Svg.so
 expect "GNOME's settings not followed outside GNOME" \
     program_wait "Accessibility: lamp symbols off, marquee scrolling" 1 1
+# Once the splash has gone, the font files that only it and the tray letter's sizes used are let go.
+font_files() { grep -cE '\.(ttf|otf|ttc|pfb|pcf)(\.gz)?$' "/proc/$PROGRAM_PID/maps"; }
+fewer_fonts() {
+    local i
+    for i in $(seq 1 150); do [ "$(font_files)" -lt "$1" ] && return 0; sleep 0.1; done
+    return 1
+}
+fonts_at_launch=$(font_files)
+expect "the splash's fonts let go after it ($fonts_at_launch font files mapped at launch)" fewer_fonts "$fonts_at_launch"
 program_stop
 
 setting_up || exit 1
