@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <map>
+
 namespace kelvo {
 
 namespace {
@@ -22,21 +24,35 @@ void call(const std::function<void()>& callback)
         callback();
 }
 
-// A light (or tinted) "K" inside a dark outline: it reads on light and dark panels alike.
-// The lamps' bright variants keep the tinted letter clear of the outline.
-QPixmap letterPixmap(int size, std::optional<Light> tint)
+// The letter's outline for a picture of that size, centred in it. Made once per font and size:
+// a new tint paints the same outline again without loading the font (whose engine the program
+// lets go after launch).
+const QPainterPath& letterOutline(int size)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-
+    static std::map<QString, QPainterPath> outlines;
     QFont font = overlayStyle::monospacedFont(std::max(8, size * 9 / 10), QFont::Bold);
     font.setStyleHint(QFont::Monospace);
+    const QString key = font.key() + QLatin1Char('/') + QString::number(size);
+    auto found = outlines.find(key);
+    if (found != outlines.end())
+        return found->second;
+
     const QString letter = QStringLiteral("K");
     const QRect glyph = QFontMetrics(font).tightBoundingRect(letter);
     // Whole-pixel origin so the stems land on pixel columns.
     const QPoint origin((size - glyph.width()) / 2 - glyph.left(), (size - glyph.height()) / 2 - glyph.top());
     QPainterPath path;
     path.addText(origin, font, letter);
+    return outlines.emplace(key, std::move(path)).first->second;
+}
+
+// A light (or tinted) "K" inside a dark outline: it reads on light and dark panels alike.
+// The lamps' bright variants keep the tinted letter clear of the outline.
+QPixmap letterPixmap(int size, std::optional<Light> tint)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    const QPainterPath& path = letterOutline(size);
 
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFont>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -178,6 +180,31 @@ TEST(StatusItemController, IconReadsOnLightAndDarkPanelsAtEachTraySizePlainOrTin
             }
         }
     }
+}
+
+// Font files the process has mapped: a font engine maps its file while it lives.
+int mappedFontFiles()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        count += line.endsWith(".ttf") || line.endsWith(".otf") || line.endsWith(".ttc") || line.endsWith(".pfb");
+    return count;
+}
+
+// After launch the program lets go of its font engines; a later tint paints the letter's
+// outline again without loading a font.
+TEST(StatusItemController, ANewTintLoadsNoFont)
+{
+    const QImage plain = StatusItemController::icon().pixmap(22).toImage();
+    QFont::cleanup();
+    const int before = mappedFontFiles();
+    const QIcon red = StatusItemController::icon(Light::red);
+    EXPECT_EQ(mappedFontFiles(), before);
+    EXPECT_EQ(StatusItemController::icon().pixmap(22).toImage(), plain) << "the same letter as before";
+    EXPECT_NE(red.pixmap(22).toImage(), plain);
 }
 
 } // namespace
