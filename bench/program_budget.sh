@@ -84,19 +84,24 @@ measure() {
     awk -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" \
         'BEGIN { e = t1 - t0; printf "%.2f %.2f\n", 100 * p / hz / e, 100 * x / hz / e }'
 }
-memory() { awk '/^(VmRSS|RssAnon|RssFile|RssShmem)/{printf "%s%.1f", sep, $2 / 1024; sep = " "}' "/proc/${1:-$pid}/status"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# "RSS anon file shmem" in MiB, then RSS in KiB for the ratios.
+memory() {
+    awk '/^(VmRSS|RssAnon|RssFile|RssShmem)/{printf "%s%.1f", sep, $2 / 1024; sep = " "} /^VmRSS/{kib = $2}
+        END {printf " %d", kib}' "/proc/${1:-$pid}/status"
+}
+# Three decimals: a ratio near its goal reads the same on either side of rounding.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # The splash closes after 5 s and its controller goes after 6 s.
 sleep 8
 read -r window_cpu window_xvfb < <(measure)
-read -r window_rss window_anon window_file window_shmem < <(memory)
+read -r window_rss window_anon window_file window_shmem window_kib < <(memory)
 xdotool key ctrl+alt+shift+p
 program_wait "$PROGRAM_TO_STATUS_BAR" 1 || exit 1
 sleep 2
 read -r strip_cpu strip_xvfb < <(measure)
-read -r strip_rss strip_anon strip_file strip_shmem < <(memory)
-read -r bare_rss bare_anon bare_file bare_shmem < <(memory "$bare_pid")
+read -r strip_rss strip_anon strip_file strip_shmem strip_kib < <(memory)
+read -r bare_rss bare_anon bare_file bare_shmem bare_kib < <(memory "$bare_pid")
 rounds=$(program_count "$PROGRAM_ROUND_END")
 
 verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v <= goal ? "within" : "OVER") }'; }
@@ -108,8 +113,8 @@ printf '%-22s %10s %8s %8s %8s %8s %8s\n' "status bar (scrolling)" "$strip_cpu" 
     "$strip_anon" "$strip_file" "$strip_shmem"
 printf '%-22s %10s %8s %8s %8s %8s %8s\n' "bare window and tray" "" "" "$bare_rss" "$bare_anon" "$bare_file" \
     "$bare_shmem"
-window_ratio=$(ratio "$window_rss" "$bare_rss")
-strip_ratio=$(ratio "$strip_rss" "$bare_rss")
+window_ratio=$(ratio "$window_kib" "$bare_kib")
+strip_ratio=$(ratio "$strip_kib" "$bare_kib")
 higher_ratio=$(awk -v a="$window_ratio" -v b="$strip_ratio" 'BEGIN { print (a > b ? a : b) }')
 echo "resident as a multiple of the bare window with a tray: window mode ${window_ratio}×, status bar ${strip_ratio}×;" \
     "goal <= 1.25× in both ($(verdict "$higher_ratio" 1.25))"
