@@ -79,8 +79,8 @@ void OverlayWindowController::placeOnSurface()
 {
     if (!m_frame)
         return;
-    m_statusView->prepareToShow();
-    // A screen narrower than the plate: the plate gives up width, its button stays on screen.
+    // Measures the strip first, if it never was. A screen narrower than the plate: the plate
+    // gives up width, its button stays on screen.
     m_statusView->fitWithin(static_cast<int>(m_frame->width) - 2 * TransparentContainerView::plateMargin);
     m_surface->setFrame(*m_frame);
 }
