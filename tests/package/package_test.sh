@@ -19,7 +19,13 @@ deb=$(ls "$work"/kelvostatus_*.deb)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in qt6-qpa-plugins libqt6widgets6 libqt6network6 libglib2.0-0 libicu72 libxcb-shape0; do
+# ICU's package carries its soname (libicu72 on Debian 12, libicu76 on 13): the one of the ICU
+# the built program links to.
+icu_library=$(ldd "$build/bin/kelvostatus" | awk '$1 ~ /^libicuuc\.so/ { print $3; exit }')
+icu_package=$(dpkg-query -S "$(readlink -f "$icu_library")" 2>/dev/null | cut -d: -f1 | head -n 1)
+[ -n "$icu_package" ] || fail "no Debian package ships the ICU the program links to ($icu_library)"
+# Package names of Qt and GLib also carry a soname (libglib2.0-0 became libglib2.0-0t64 on 13).
+for need in qt6-qpa-plugins libqt6widgets6 libqt6network6 libglib2.0-0 "$icu_package" libxcb-shape0; do
     grep -q "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 

@@ -42,7 +42,18 @@ struct LayerSurfaceListeners
     static constexpr zwlr_layer_surface_v1_listener layerSurface = {&LayerSurface::handleConfigure,
                                                                     &LayerSurface::handleClosed};
     static constexpr wl_callback_listener frame = {&LayerSurface::handleFrameDone};
-    static constexpr wl_surface_listener surface = {&LayerSurface::handleEnter, &LayerSurface::handleLeave};
+    // Filled member by member: what later protocol versions add stays null, whichever Wayland
+    // headers the build has; the preferred scale (Wayland 1.22, wl_surface 6) where they have it.
+    static constexpr wl_surface_listener surface = [] {
+        wl_surface_listener l{};
+        l.enter = &LayerSurface::handleEnter;
+        l.leave = &LayerSurface::handleLeave;
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+        l.preferred_buffer_scale = &LayerSurface::handlePreferredBufferScale;
+        l.preferred_buffer_transform = &LayerSurface::handlePreferredBufferTransform;
+#endif
+        return l;
+    }();
     static constexpr wp_fractional_scale_v1_listener fractionalScale = {&LayerSurface::handlePreferredScale};
 };
 
@@ -189,11 +200,24 @@ void LayerSurface::handlePreferredScale(void* data, wp_fractional_scale_v1*, uin
     self->updateScale();
 }
 
+void LayerSurface::handlePreferredBufferScale(void* data, wl_surface*, int32_t factor)
+{
+    auto* self = static_cast<LayerSurface*>(data);
+    self->m_preferredBufferScale = std::max(factor, 1);
+    self->updateScale();
+}
+
+void LayerSurface::handlePreferredBufferTransform(void*, wl_surface*, uint32_t) {}
+
 void LayerSurface::updateScale()
 {
+    // What the compositor says of this surface comes first: its fractional scale, then its
+    // whole-number scale; otherwise the largest scale of the outputs it is on.
     double scale = m_outputs.empty() ? m_client.outputScale() : 1;
     for (const wl_output* output : m_outputs)
         scale = std::max(scale, double(m_client.scaleOf(output)));
+    if (m_preferredBufferScale > 0)
+        scale = m_preferredBufferScale;
     if (m_preferredScale > 0)
         scale = m_preferredScale;
     if (scale == m_scale)

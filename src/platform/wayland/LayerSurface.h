@@ -108,6 +108,8 @@ private:
     static void handleEnter(void* data, wl_surface* surface, wl_output* output);
     static void handleLeave(void* data, wl_surface* surface, wl_output* output);
     static void handlePreferredScale(void* data, wp_fractional_scale_v1* scale, uint32_t scale120);
+    static void handlePreferredBufferScale(void* data, wl_surface* surface, int32_t factor);
+    static void handlePreferredBufferTransform(void* data, wl_surface* surface, uint32_t transform);
     ShmBuffer* freeBuffer();
     void updateScale();
     void makeCanvas();
@@ -124,6 +126,8 @@ private:
     wp_viewport* m_viewport = nullptr;
     // The compositor's fractional scale for it; 0 until stated.
     double m_preferredScale = 0;
+    // The compositor's whole-number scale for it (wl_surface version 6); 0 until stated.
+    int m_preferredBufferScale = 0;
     double m_scale = 1;
     int m_bufferScale = 1;
     QSize m_viewportSize;

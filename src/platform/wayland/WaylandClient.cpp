@@ -25,6 +25,15 @@
 
 namespace kelvo::wayland {
 
+namespace {
+// Version 6 gives each surface its preferred scale; headers older than Wayland 1.22 know only 4.
+#ifdef WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION
+constexpr uint32_t kCompositorVersion = WL_SURFACE_PREFERRED_BUFFER_SCALE_SINCE_VERSION;
+#else
+constexpr uint32_t kCompositorVersion = 4;
+#endif
+} // namespace
+
 struct WaylandClient::Output
 {
     WaylandClient* client;
@@ -188,9 +197,21 @@ struct WaylandClientListeners
 const wl_registry_listener WaylandClientListeners::registry = {&WaylandClient::handleGlobal,
                                                                &WaylandClient::handleGlobalRemove};
 const wl_seat_listener WaylandClientListeners::seat = {&seatCapabilities, &seatName};
-const wl_pointer_listener WaylandClientListeners::pointer = {
-    &pointerEnter, &pointerLeave,      &pointerMotion,   &pointerButton,       &pointerAxis,
-    &pointerFrame, &pointerAxisSource, &pointerAxisStop, &pointerAxisDiscrete, nullptr};
+// Filled member by member: members of later versions than the seat's 5 (axis_value120,
+// axis_relative_direction) stay null, whichever Wayland headers the build has.
+const wl_pointer_listener WaylandClientListeners::pointer = [] {
+    wl_pointer_listener l{};
+    l.enter = &pointerEnter;
+    l.leave = &pointerLeave;
+    l.motion = &pointerMotion;
+    l.button = &pointerButton;
+    l.axis = &pointerAxis;
+    l.frame = &pointerFrame;
+    l.axis_source = &pointerAxisSource;
+    l.axis_stop = &pointerAxisStop;
+    l.axis_discrete = &pointerAxisDiscrete;
+    return l;
+}();
 const wl_output_listener WaylandClientListeners::output = {&outputGeometry, &outputMode, &outputDone,
                                                            &outputScale,    nullptr,     nullptr};
 const zxdg_output_v1_listener WaylandClientListeners::xdgOutput = {&xdgPosition, &xdgSize, &xdgDone, &xdgName,
@@ -274,7 +295,7 @@ void WaylandClient::handleGlobal(void* data, wl_registry* registry, uint32_t nam
     };
     const auto is = [&](const wl_interface& wanted) { return std::strcmp(interface, wanted.name) == 0; };
     if (is(wl_compositor_interface) && version >= 4 && !self->m_compositor) {
-        self->m_compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+        self->m_compositor = static_cast<wl_compositor*>(bind(&wl_compositor_interface, kCompositorVersion));
     } else if (is(wl_shm_interface) && !self->m_shm) {
         self->m_shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
     } else if (is(wl_subcompositor_interface) && !self->m_subcompositor) {

@@ -70,8 +70,21 @@ std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, 
 
 bool isXwayland()
 {
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    // Xwayland 21.1 and later announce an extension of their own; the output names are no guide
+    // (from Xwayland 23 on they are the compositor's: Meta-0, HEADLESS-1, Virtual-0).
+    static constexpr std::string_view extension = "XWAYLAND";
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+        c, xcb_query_extension(c, std::uint16_t(extension.size()), extension.data()), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    if (present)
+        return true;
+    // Older Xwayland: its outputs are named XWAYLAND0, XWAYLAND1, ...
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return connection() && screen && screen->name().startsWith(QLatin1String("XWAYLAND"));
+    return screen && screen->name().startsWith(QLatin1String("XWAYLAND"));
 }
 
 bool selectRootPropertyChanges()

@@ -26,7 +26,7 @@ std::vector<std::uint32_t> property32(xcb_window_t window, xcb_atom_t property, 
                                       std::uint32_t maxCount);
 
 // Whether the X server is Xwayland, beside a Wayland compositor that routes the pointer itself
-// (its outputs are named XWAYLAND0, XWAYLAND1, ...).
+// (by the server's XWAYLAND extension, or the output names of Xwayland before 21.1).
 bool isXwayland();
 // Adds property changes to our event mask on the root window, keeping what Qt selected there.
 // False without a connection or an answer.
