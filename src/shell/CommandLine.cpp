@@ -17,11 +17,13 @@ CommandLine::Parsed usage(const std::string& fault)
 CommandLine::Parsed CommandLine::parse(const std::vector<std::string_view>& args)
 {
     Parsed parsed;
-    bool help = false, toggle = false, status = false, json = false, waybar = false;
+    bool help = false, version = false, toggle = false, status = false, json = false, waybar = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             help = true;
+        } else if (arg == "--version") {
+            version = true;
         } else if (arg == "--toggle") {
             toggle = true;
         } else if (arg == "--status") {
@@ -49,6 +51,8 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string_view>& args
     }
     if (help) {
         parsed.action = Action::help;
+    } else if (version) {
+        parsed.action = Action::version;
     } else if (toggle && status) {
         return usage("--toggle does not go with --status or --watch");
     } else if ((json || waybar) && !status) {
@@ -76,7 +80,8 @@ CommandLine::Parsed CommandLine::parse(int argc, const char* const* argv)
 
 std::string CommandLine::helpText()
 {
-    return "Usage: kelvostatus [--toggle | --status [--json | --waybar] | --watch [--json | --waybar] | --help]\n"
+    return "Usage: kelvostatus [--toggle | --status [--json | --waybar] | --watch [--json | --waybar] | --help |\n"
+           "                    --version]\n"
            "                   [-reverse]\n"
            "Shows whether your service and clusters can be reached.\n"
            "\n"
@@ -90,8 +95,14 @@ std::string CommandLine::helpText()
            "  --watch      the same, again after every update, until the program ends\n"
            "  --json       with --status or --watch: the state as one JSON object a line\n"
            "  --waybar     with --status or --watch: one waybar custom-module line\n"
-           "  --help       show this text\n"
+           "  -h, --help   show this text\n"
+           "  --version    print the program's version\n"
            "  -reverse     lay the program out right to left, as every Qt program does\n";
+}
+
+std::string CommandLine::versionText()
+{
+    return "kelvostatus " KELVO_VERSION "\n";
 }
 
 } // namespace kelvo

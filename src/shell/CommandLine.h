@@ -2,7 +2,7 @@
 
 // The program's few command-line options, read before anything needs a display: a plain start
 // runs the program, --toggle asks the running one to switch modes, --status and --watch print
-// its state, --help lists the options.
+// its state, --help lists the options and --version names the release.
 
 #include "shell/StatusFormat.h"
 
@@ -15,7 +15,7 @@ namespace kelvo {
 class CommandLine
 {
 public:
-    enum class Action { run, toggle, status, help, error };
+    enum class Action { run, toggle, status, help, version, error };
 
     struct Parsed
     {
@@ -34,6 +34,8 @@ public:
     static Parsed parse(const std::vector<std::string_view>& args);
     static Parsed parse(int argc, const char* const* argv);
     static std::string helpText();
+    // "kelvostatus VERSION" and a line feed.
+    static std::string versionText();
 };
 
 } // namespace kelvo

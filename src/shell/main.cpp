@@ -52,6 +52,9 @@ int main(int argc, char** argv)
     case CommandLine::Action::help:
         std::fputs(CommandLine::helpText().c_str(), stdout);
         return 0;
+    case CommandLine::Action::version:
+        std::fputs(CommandLine::versionText().c_str(), stdout);
+        return 0;
     case CommandLine::Action::error:
         std::fprintf(stderr, "%s\n", options.message.c_str());
         return CommandLine::usageError;

@@ -30,7 +30,11 @@ TEST(CommandLine, OptionsAndTheirFaults)
         {{"-session"}, Action::error, "kelvostatus: unknown option '-session'; see kelvostatus --help"},
         {{"-toggle"}, Action::error, "kelvostatus: unknown option '-toggle'; see kelvostatus --help"},
         {{"--Toggle"}, Action::error, "kelvostatus: unknown option '--Toggle'; see kelvostatus --help"},
-        {{"-h"}, Action::error, "kelvostatus: unknown option '-h'; see kelvostatus --help"},
+        {{"-h"}, Action::help, ""},
+        {{"--version"}, Action::version, ""},
+        {{"--version", "--help"}, Action::help, ""},
+        {{"--version", "--toggle"}, Action::version, ""},
+        {{"-V"}, Action::error, "kelvostatus: unknown option '-V'; see kelvostatus --help"},
         {{"--toggle=1"}, Action::error, "kelvostatus: unknown option '--toggle=1'; see kelvostatus --help"},
         // Qt's own options are not taken either: these are the only options.
         {{"-platform", "xcb"}, Action::error, "kelvostatus: unknown option '-platform'; see kelvostatus --help"},
@@ -105,9 +109,10 @@ TEST(CommandLine, ArgvSkipsTheProgramNameAndHelpListsEveryOption)
     EXPECT_EQ(CommandLine::parse(2, argv).action, Action::toggle);
     EXPECT_EQ(CommandLine::parse(1, argv).action, Action::run);
     const std::string help = CommandLine::helpText();
-    for (const char* option : {"--toggle", "--status", "--watch", "--json", "--waybar", "--help"})
+    for (const char* option : {"--toggle", "--status", "--watch", "--json", "--waybar", "--help", "-h", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(help.back(), '\n');
+    EXPECT_EQ(CommandLine::versionText(), "kelvostatus " KELVO_VERSION "\n");
 }
 
 } // namespace

@@ -82,12 +82,14 @@ def application():
 
 
 def nodes(root):
-    """Every object below root with its role, name and top-level window's name."""
+    """Every object below root with its role, name and top-level window's name. Roles are compared
+    as Atspi.Role values: their names change between AT-SPI releases ("push button" became
+    "button" in 2.56)."""
     found = []
 
     def walk(node, top):
         try:
-            role = node.get_role_name()
+            role = node.get_role()
             name = node.get_name()
         except GLib.Error:
             return  # gone meanwhile
@@ -107,8 +109,8 @@ def showing(node):
 
 def lamps(app, window):
     """The names of the three lamps in a window ("KelvoStatus" or the strip's)."""
-    return [name for _, role, name, top in nodes(app) if role == "image" and top == window and "cluster" in name
-            or role == "image" and top == window and name.startswith("Service ")]
+    return [name for _, role, name, top in nodes(app) if role == Atspi.Role.IMAGE and top == window and "cluster" in name
+            or role == Atspi.Role.IMAGE and top == window and name.startswith("Service ")]
 
 
 def main():
@@ -127,7 +129,7 @@ def main():
 
     def on_showing(event):
         try:
-            if event.detail1 and event.source.get_role_name() == "notification":
+            if event.detail1 and event.source.get_role() == Atspi.Role.NOTIFICATION:
                 announced.append(event.source.get_name())
         except GLib.Error:
             pass
@@ -155,9 +157,9 @@ def main():
             check("KelvoStatus, the name typed letter by letter" in splash and "Seconds since start" in splash,
                   f"the splash's objects are unnamed: {splash}")
 
-        # No push button is named by a glyph alone.
-        buttons = sorted(name for _, role, name, _ in nodes(app) if role == "push button")
-        check(buttons == ["Minimize to Status Bar", "Refresh Now", "Show Main Window"], f"push buttons: {buttons}")
+        # No button is named by a glyph alone.
+        buttons = sorted(name for _, role, name, _ in nodes(app) if role == Atspi.Role.PUSH_BUTTON)
+        check(buttons == ["Minimize to Status Bar", "Refresh Now", "Show Main Window"], f"buttons: {buttons}")
         for name in buttons:
             check(sum(unicodedata.category(c).startswith("L") for c in name) >= 3, f"a glyph for a name: {name!r}")
 
@@ -173,16 +175,16 @@ def main():
                   f"{window}: {names[0]!r}")
             check(names[1:] == ["k3s cluster: one of two nodes answers", "Local cluster: unreachable"],
                   f"{window}: {names[1:]}")
-        stamps = [name for _, role, name, top in nodes(app) if role == "label" and name.startswith("Last updated: ")]
+        stamps = [name for _, role, name, top in nodes(app) if role == Atspi.Role.LABEL and name.startswith("Last updated: ")]
         check(len(stamps) == 2, f"the two timestamps: {stamps}")
         for stamp in stamps:
             check(not BIDI_CONTROLS & set(stamp), f"bidi controls in {stamp!r}")
-        check(any(role == "label" and name.startswith("127.0.0.1:") and top == "KelvoStatus status strip"
+        check(any(role == Atspi.Role.LABEL and name.startswith("127.0.0.1:") and top == "KelvoStatus status strip"
                   for _, role, name, top in nodes(app)), "the marquee is not named with its text")
 
         # The keyboard: Tab reaches ⟳, Return presses it (a round), and the lights change.
         run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^KelvoStatus$", "windowactivate", "--sync")
-        refresh = next(node for node, role, name, _ in nodes(app) if role == "push button" and name == "Refresh Now")
+        refresh = next(node for node, role, name, _ in nodes(app) if role == Atspi.Role.PUSH_BUTTON and name == "Refresh Now")
         for _ in range(4):
             if refresh.get_state_set().contains(Atspi.StateType.FOCUSED):
                 break
@@ -204,7 +206,7 @@ def main():
 
         # F10 and Alt+K open the "Kelvo" menu.
         def menu_open():
-            return any(role == "menu item" and name == "Show Status Bar" and showing(node)
+            return any(role == Atspi.Role.MENU_ITEM and name == "Show Status Bar" and showing(node)
                        for node, role, name, _ in nodes(app))
 
         for combo in ("F10", "alt+k"):
