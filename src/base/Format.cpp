@@ -18,6 +18,15 @@ std::string shortestDecimal(double value)
     return text;
 }
 
+std::string hostPort(std::string_view host, long long port)
+{
+    const bool bracket = host.find(':') != std::string_view::npos;
+    std::string text = bracket ? "[" : "";
+    text += host;
+    text += bracket ? "]:" : ":";
+    return text + std::to_string(port);
+}
+
 std::string printable(std::string_view text)
 {
     std::string result;

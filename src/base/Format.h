@@ -15,6 +15,10 @@ std::string shortestDecimal(double value);
 // host, put into a log line: they can neither break the line nor reach the terminal as codes.
 std::string printable(std::string_view text);
 
+// A host and port as one text, "host:port", with an IPv6 address in brackets ("[::1]:7000"), as
+// in URLs: a bare "::1:7000" would read as one address.
+std::string hostPort(std::string_view host, long long port);
+
 // UTF-8 text of digits and separators, such as a timestamp, as one isolated left-to-right run
 // (LRI ... PDI) that keeps its logical order in any paragraph: each separator is followed by a
 // left-to-right mark, or runs of Arabic-Indic digits would pull the separators between them

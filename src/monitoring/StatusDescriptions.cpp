@@ -1,5 +1,6 @@
 #include "monitoring/StatusDescriptions.h"
 
+#include "base/Format.h"
 #include "monitoring/Lights.h"
 
 namespace kelvo {
@@ -8,7 +9,7 @@ namespace {
 
 std::string endpointText(const std::string& host, std::int64_t port, const EndpointResult& result)
 {
-    std::string text = host + ":" + std::to_string(port);
+    std::string text = hostPort(host, port);
     if (result.reachable)
         return text + "  \u2014  reachable (" + std::to_string(result.latency) + " ms)";
     text += "  \u2014  unreachable";

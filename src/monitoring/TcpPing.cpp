@@ -13,7 +13,7 @@ namespace {
 std::string endpointText(const std::string& host, std::uint16_t port)
 {
     // A host with control characters must not break or colour its log line.
-    return printable(host) + ":" + std::to_string(port);
+    return printable(hostPort(host, port));
 }
 
 // A timeout that is negative or not a number fires at once; one beyond a century is capped,

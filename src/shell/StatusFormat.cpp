@@ -128,8 +128,8 @@ std::string StatusFormat::text(const QJsonObject& state)
             if (first)
                 row.light = lightName(id), row.colour = field(light, "state");
             first = false;
-            row.endpoint = field(endpoint, "host") + ":" +
-                           std::to_string(static_cast<long long>(endpoint.value(QLatin1String("port")).toDouble()));
+            row.endpoint = hostPort(field(endpoint, "host"),
+                                    static_cast<long long>(endpoint.value(QLatin1String("port")).toDouble()));
             if (round < 1)
                 row.result = "not probed yet";
             else if (endpoint.value(QLatin1String("reachable")).toBool())

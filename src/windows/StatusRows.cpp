@@ -1,6 +1,7 @@
 #include "windows/StatusRows.h"
 
 #include "base/Config.h"
+#include "base/Format.h"
 #include "overlay/StatusSummary.h"
 
 namespace kelvo {
@@ -14,7 +15,7 @@ std::string latencyPart(std::int64_t latency)
 
 std::string endpointText(const char* name, const std::string& host, std::int64_t port, const EndpointResult& result)
 {
-    return std::string(name) + ": " + host + ":" + std::to_string(port) + " " + reachabilityMark(result.reachable) +
+    return std::string(name) + ": " + hostPort(host, port) + " " + reachabilityMark(result.reachable) +
            " " + latencyPart(result.latency);
 }
 

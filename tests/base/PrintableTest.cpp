@@ -26,5 +26,14 @@ TEST(Format, PrintableEscapesControlCharactersOnly)
         EXPECT_EQ(printable(c.text), c.expected) << c.expected;
 }
 
+TEST(Format, HostPortBracketsAnIPv6Address)
+{
+    EXPECT_EQ(hostPort("svc.home.arpa", 443), "svc.home.arpa:443");
+    EXPECT_EQ(hostPort("127.0.0.1", 0), "127.0.0.1:0");
+    EXPECT_EQ(hostPort("::1", 7000), "[::1]:7000");
+    EXPECT_EQ(hostPort("fe80::1%eth0", 6443), "[fe80::1%eth0]:6443");
+    EXPECT_EQ(hostPort("", 70000), ":70000");
+}
+
 } // namespace
 } // namespace kelvo

@@ -49,6 +49,14 @@ TEST(StatusFormatTest, BeforeTheFirstRoundNothingIsProbedYet)
     EXPECT_NE(text.find("svc.home.arpa:443      not probed yet"), std::string::npos) << text;
 }
 
+TEST(StatusFormatTest, AnIPv6HostIsBracketedBeforeItsPort)
+{
+    std::string s = yellowState;
+    s.replace(s.find("\"localhost\""), 11, "\"::1\"");
+    const std::string text = StatusFormat::format(StatusFormat::Kind::text, state(s));
+    EXPECT_NE(text.find("  local    green   [::1]:6443             0 ms\n"), std::string::npos) << text;
+}
+
 TEST(StatusFormatTest, JsonAndWaybarAreOneLineEach)
 {
     const QJsonObject s = state(yellowState);
