@@ -53,7 +53,14 @@ if [ ! -d "$platforms" ]; then
 fi
 mkdir -p "$work/platforms"
 cp "$platforms/libqxcb.so" "$platforms/libqoffscreen.so" "$work/platforms/"
-wrap=(unshare --mount -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$work/platforms" "$platforms")
+# A mount namespace of its own: as root directly, as a user inside a user namespace of its own.
+userns=()
+[ "$(id -u)" -eq 0 ] || userns=(--user --map-root-user)
+if ! unshare "${userns[@]}" --mount true 2>/dev/null; then
+    echo "skipped: no mount namespace for this user (unprivileged user namespaces are off)"
+    exit 77
+fi
+wrap=(unshare "${userns[@]}" --mount -- sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"' sh "$work/platforms" "$platforms")
 check "Wayland only, no plugin" \
     "kelvostatus: no X11 display (DISPLAY unset) and Qt's Wayland plugin is not installed; install qt6-wayland or start Xwayland" \
     -u DISPLAY WAYLAND_DISPLAY=wayland-test
