@@ -50,20 +50,25 @@ python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); sys.exit(0 if m[
     "$root/$ext/metadata.json" || fail "the extension's metadata names another uuid or shell versions"
 gsettings --schemadir "$root/$ext/schemas" get org.gnome.shell.extensions.kelvostatus toggle-mode | grep -q "<Control><Alt><Shift>p" ||
     fail "the extension's compiled schema has no hot key"
-# Debian's own checks, as a distribution or a software centre reads the package: no error, no
-# warning, no hint.
+# Debian's own checks, as a distribution or a software centre reads the package: lintian with its
+# informational and pedantic tags prints nothing at all; appstreamcli is pedantic too, but offline:
+# the metadata's homepage and screenshot addresses are on kelvostatus.invalid, which no network
+# check can reach.
 for f in usr/share/doc/kelvostatus/copyright usr/share/doc/kelvostatus/changelog.gz usr/share/man/man1/kelvostatus.1.gz \
          usr/share/metainfo/org.kelvostatus.KelvoStatus.metainfo.xml; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
-lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1) || fail "lintian failed: $lintian_out"
-! grep -E '^[EW]: ' <<<"$lintian_out" || fail "lintian reports errors or warnings"
+lintian_out=$(lintian -I --pedantic --tag-display-limit 0 "$deb" 2>&1) || fail "lintian failed: $lintian_out"
+! grep -E '^[EWIPXO]: ' <<<"$lintian_out" || fail "lintian reports tags"
 desktop_out=$(desktop-file-validate "$root/usr/share/applications/org.kelvostatus.KelvoStatus.desktop" 2>&1) ||
     fail "desktop-file-validate: $desktop_out"
 [ -z "$desktop_out" ] || fail "desktop-file-validate: $desktop_out"
-appstream_out=$(appstreamcli validate --no-net "$root/usr/share/metainfo/org.kelvostatus.KelvoStatus.metainfo.xml" 2>&1) ||
+appstream_out=$(appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/org.kelvostatus.KelvoStatus.metainfo.xml" 2>&1) ||
     fail "appstreamcli validate: $appstream_out"
-! grep -E '^[EW]: ' <<<"$appstream_out" || fail "appstreamcli validate: $appstream_out"
+# One pedantic hint stays: the component id has capitals. It is the program's application id, the
+# name of its menu entry and of its bus names, which desktops and autostart folders know it by.
+! grep -E '^[EWIP]: ' <<<"$appstream_out" | grep -v ': cid-contains-uppercase-letter ' ||
+    fail "appstreamcli validate: $appstream_out"
 grep -q '<release version="'"$(dpkg-deb -f "$deb" Version)"'"' "$root/usr/share/metainfo/org.kelvostatus.KelvoStatus.metainfo.xml" ||
     fail "the AppStream metadata names no release $(dpkg-deb -f "$deb" Version)"
 grep -q '^kelvostatus ('"$(dpkg-deb -f "$deb" Version)"')' <(gzip -dc "$root/usr/share/doc/kelvostatus/changelog.gz") ||

@@ -147,7 +147,9 @@ TEST_F(AppDelegateTest, TheSplashClosesAfterFiveSecondsAndIsReleasedAfterSix)
     std::optional<std::chrono::steady_clock::time_point> released;
     QObject::connect(splash, &QObject::destroyed, [&] { released = std::chrono::steady_clock::now(); });
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return released.has_value(); }, 20000));
+    // Only lower bounds are checked, so a loaded machine cannot fail them; the wait is long enough
+    // for a machine so loaded that the six seconds take ten times as long.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return released.has_value(); }, 60000));
     app->removeEventFilter(&times);
     ASSERT_TRUE(times.shown && times.hidden && released);
     EXPECT_GE(*times.hidden - *times.shown, 5s);

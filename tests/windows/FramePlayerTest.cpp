@@ -36,7 +36,8 @@ TEST(FramePlayer, PlaysEveryFrameAndLoops)
     player.start();
     EXPECT_TRUE(player.isRunning());
     const auto frames = std::size_t(player.frameCount());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() > frames; }, 20000)) << shown.size() << " frames shown";
+    // A loop of the picture takes a few seconds; a minute leaves room for a heavily loaded machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() > frames; }, 60000)) << shown.size() << " frames shown";
     EXPECT_NE(shown.front(), first) << "the second frame differs from the first";
     EXPECT_EQ(shown[frames - 1], first) << "after the last frame, the first again";
 
