@@ -15,6 +15,7 @@
 #   gnome_window_at X Y    prints the title of the window mutter routes the point X,Y to
 #                          ("" for none: the top bar, the desktop)
 #   gnome_stop             ends everything started here (also runs on EXIT)
+#   gnome_major            the shell's major version (43, 48)
 # Every call uses its own runtime folder and buses, so tests can run side by side.
 # Before gnome_start, GNOME_EXTENSIONS may name extension folders (named by their uuid) to
 # install for the user and enable, and GNOME_MONITORS the virtual monitors ("1440x900 1280x1024";
@@ -115,9 +116,13 @@ gnome_start() {
 
 # The helper extension that opens Eval, in the style this shell loads: a legacy script up to 44,
 # an ES module with a default-exported Extension from 45 on (which also has no --unsafe-mode).
+gnome_major() {
+    gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p'
+}
+
 gnome_helper_extension() {
     local ext=$1 major
-    major=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
+    major=$(gnome_major)
     mkdir -p "$ext"
     printf '{"uuid": "unsafe@test.local", "name": "Unsafe mode for tests", "description": "Opens Eval", "shell-version": ["%s"]}\n' \
         "$major" >"$ext/metadata.json"
