@@ -68,7 +68,8 @@ check "a click on the button posts toggleMode" wait_for "probe: toggleMode"
 xmessage -title video video &
 GNOME_PIDS+=($!)
 video=""
-for i in $(seq 1 200); do video=$(xdotool search --name '^video$' 2>/dev/null | head -1); [ -n "$video" ] && break; sleep 0.05; done
+# By class: mutter 48 frames X11 windows in windows of its own that carry the client's title.
+for i in $(seq 1 200); do video=$(xdotool search --class '^xmessage$' 2>/dev/null | head -1); [ -n "$video" ] && break; sleep 0.05; done
 for i in $(seq 1 200); do xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$video")" && break; sleep 0.05; done
 wmctrl -i -r "$video" -b add,fullscreen
 mapped_is() { local i; for i in $(seq 1 200); do [ "$(mapped_state)" = "$1" ] && return 0; sleep 0.05; done; return 1; }
