@@ -58,5 +58,26 @@ TEST(X11OverlayStripTest, AnOverrideRedirectWindowWhoseButtonAloneTakesClicks)
     EXPECT_FALSE(controller.window()->isVisible());
 }
 
+// Beside a Wayland compositor the window is the plate, and the lamps take the pointer beside the
+// button: where the compositor routes the pointer by the input region, Xwayland sees it only there.
+TEST(X11OverlayStripTest, ThePlateWindowTakesThePointerOverTheLampsAndTheButton)
+{
+    static const Config config = test::configWith("svc", 443, "q", 6443, "p", 6443, "localhost", 6443);
+    ServiceChecker::Environment environment;
+    environment.config = &config;
+    OverlayWindowController controller(ServiceChecker::create(environment), [](const StripContent& content) {
+        return std::unique_ptr<StripSurface>(std::make_unique<XwaylandPlateStrip>(content));
+    });
+    controller.showOverlayNow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return controller.window()->isVisible(); }));
+    EXPECT_LT(controller.window()->width(), QGuiApplication::primaryScreen()->geometry().width());
+
+    std::vector<QRect> expected;
+    for (QWidget* view : controller.statusView()->pointerViews())
+        expected.emplace_back(view->mapTo(controller.window(), QPoint()), view->size());
+    EXPECT_EQ(expected.size(), 4u);
+    EXPECT_EQ(controller.surface().inputRects(), expected);
+}
+
 } // namespace
 } // namespace kelvo

@@ -41,13 +41,20 @@ for f in usr/bin/kelvostatus usr/share/kelvostatus/kelvo.properties usr/share/ke
          usr/share/applications/org.kelvostatus.KelvoStatus.desktop usr/share/icons/hicolor/scalable/apps/kelvostatus.svg; do
     [ -e "$root/$f" ] || fail "missing $f"
 done
-# The shell extension, with its schema compiled: the shell reads only gschemas.compiled.
+# The shell extension, with its schema compiled (the shell reads only gschemas.compiled), in the
+# style this release's shell loads: a legacy script up to GNOME 44, an ES module from 45 on.
 ext=usr/share/gnome-shell/extensions/kelvostatus@kelvostatus.org
-for f in metadata.json extension.js stylesheet.css schemas/gschemas.compiled; do
+for f in metadata.json extension.js link.js strip.js marquee.js program.js stylesheet.css schemas/gschemas.compiled; do
     [ -s "$root/$ext/$f" ] || fail "missing $ext/$f"
 done
-python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); sys.exit(0 if m["uuid"] == "kelvostatus@kelvostatus.org" and {"43", "44"} <= set(m["shell-version"]) else 1)' \
-    "$root/$ext/metadata.json" || fail "the extension's metadata names another uuid or shell versions"
+shell_major=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
+python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); sys.exit(0 if m["uuid"] == "kelvostatus@kelvostatus.org" and sys.argv[2] in m["shell-version"] else 1)' \
+    "$root/$ext/metadata.json" "$shell_major" || fail "the extension's metadata names another uuid or not GNOME Shell $shell_major"
+if [ "$shell_major" -ge 45 ]; then
+    grep -q '^export default class' "$root/$ext/extension.js" || fail "GNOME Shell $shell_major gets no ES module entry"
+else
+    grep -q '^function init' "$root/$ext/extension.js" || fail "GNOME Shell $shell_major gets no legacy entry"
+fi
 gsettings --schemadir "$root/$ext/schemas" get org.gnome.shell.extensions.kelvostatus toggle-mode | grep -q "<Control><Alt><Shift>p" ||
     fail "the extension's compiled schema has no hot key"
 # Debian's own checks, as a distribution or a software centre reads the package: lintian with its

@@ -165,9 +165,9 @@ void X11OverlayStrip::updateShapes()
 {
     TransparentContainerView* container = m_content.container;
     std::vector<QRect> clickable;
-    for (QAbstractButton* button : container->findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(m_window.get()))
-            clickable.emplace_back(button->mapTo(m_window.get(), QPoint(0, 0)), button->size());
+    for (QWidget* view : inputViews()) {
+        if (view->isVisibleTo(m_window.get()))
+            clickable.emplace_back(view->mapTo(m_window.get(), QPoint(0, 0)), view->size());
     }
     m_window->setInputRects(std::move(clickable));
     if (container->opaqueBackdrop())
@@ -175,6 +175,12 @@ void X11OverlayStrip::updateShapes()
             QRect(container->mapTo(m_window.get(), container->plateRect().topLeft()), container->plateRect().size())});
     else
         m_window->setBoundingRects(std::nullopt);
+}
+
+std::vector<QWidget*> X11OverlayStrip::inputViews() const
+{
+    const QList<QAbstractButton*> buttons = m_content.container->findChildren<QAbstractButton*>();
+    return {buttons.begin(), buttons.end()};
 }
 
 PlacementRect XwaylandPlateStrip::windowFrame(const PlacementRect& frame) const
@@ -188,6 +194,11 @@ void XwaylandPlateStrip::plateChanged()
     X11OverlayStrip::plateChanged();
     if (isShown() && window()->width() != content().container->plateWidthHint())
         place();
+}
+
+std::vector<QWidget*> XwaylandPlateStrip::inputViews() const
+{
+    return content().statusView->pointerViews();
 }
 
 } // namespace kelvo

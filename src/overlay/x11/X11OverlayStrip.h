@@ -2,9 +2,8 @@
 
 // The strip as an X11 override-redirect window across the primary screen, placed from the
 // work area (Xorg), and the same window cut to the strip's plate beside a Wayland compositor
-// without a layer shell, where the pointer is routed by the X window's whole rectangle (the
-// input region counts only until the window's next repaint). Only the button takes clicks;
-// without a compositor the window's outline is cut to the plate.
+// without a layer shell. On Xorg only the button takes clicks; without a compositor the window's
+// outline is cut to the plate.
 
 #include "overlay/StripSurface.h"
 
@@ -44,6 +43,8 @@ protected:
     // The part of the strip's frame that the window covers.
     virtual PlacementRect windowFrame(const PlacementRect& frame) const { return frame; }
     virtual void plateChanged();
+    // The views whose rectangles make the window's input region.
+    virtual std::vector<QWidget*> inputViews() const;
     void place();
     const StripContent& content() const { return m_content; }
     const PlacementRect& frame() const { return m_frame; }
@@ -59,7 +60,10 @@ private:
 };
 
 // Beside a Wayland compositor: the X window covers only the plate (the frame is still the
-// full width), so at worst the plate itself takes clicks. It follows the plate's width.
+// full width), so at worst the plate itself takes clicks. It follows the plate's width. Some
+// compositors route the pointer by the window's whole rectangle (mutter 43), others by its input
+// region (mutter 48); there Xwayland sees the pointer only inside that region, so the lamps are
+// in it beside the button, for their tips.
 class XwaylandPlateStrip : public X11OverlayStrip
 {
     Q_OBJECT
@@ -69,6 +73,7 @@ public:
 protected:
     PlacementRect windowFrame(const PlacementRect& frame) const override;
     void plateChanged() override;
+    std::vector<QWidget*> inputViews() const override;
 };
 
 } // namespace kelvo

@@ -15,6 +15,7 @@
 #   gnome_window_at X Y    prints the title of the window mutter routes the point X,Y to
 #                          ("" for none: the top bar, the desktop)
 #   gnome_stop             ends everything started here (also runs on EXIT)
+#   gnome_major            the shell's major version (43, 48)
 # Every call uses its own runtime folder and buses, so tests can run side by side.
 # Before gnome_start, GNOME_EXTENSIONS may name extension folders (named by their uuid) to
 # install for the user and enable, and GNOME_MONITORS the virtual monitors ("1440x900 1280x1024";
@@ -39,16 +40,7 @@ gnome_start() {
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 
-    local ext=$XDG_DATA_HOME/gnome-shell/extensions/unsafe@test.local
-    mkdir -p "$ext"
-    cat >"$ext/metadata.json" <<'JSON'
-{"uuid": "unsafe@test.local", "name": "Unsafe mode for tests", "description": "Opens Eval", "shell-version": ["43"]}
-JSON
-    cat >"$ext/extension.js" <<'JS'
-function init() {}
-function enable() { global.context.unsafe_mode = true; }
-function disable() { global.context.unsafe_mode = false; }
-JS
+    gnome_helper_extension "$XDG_DATA_HOME/gnome-shell/extensions/unsafe@test.local"
     local extra="" dir
     for dir in ${GNOME_EXTENSIONS:-}; do
         cp -r "$dir" "$XDG_DATA_HOME/gnome-shell/extensions/"
@@ -75,6 +67,8 @@ JS
     gsettings set org.gnome.desktop.notifications show-banners false
 
     unset DISPLAY WAYLAND_DISPLAY
+    # Xwayland's socket folder: mutter 48 will not start Xwayland without it (a fresh /tmp).
+    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
     local monitors=() size
     for size in ${GNOME_MONITORS:-1440x900}; do monitors+=(--virtual-monitor "$size"); done
     gnome-shell --headless --wayland "${monitors[@]}" >"$GNOME_DIR/shell.log" 2>&1 &
@@ -118,6 +112,36 @@ JS
     echo "gnome: no work area below the top bar, or the overview stays open" >&2
     tail -n 40 "$GNOME_DIR/shell.log" >&2
     return 1
+}
+
+# The helper extension that opens Eval, in the style this shell loads: a legacy script up to 44,
+# an ES module with a default-exported Extension from 45 on (which also has no --unsafe-mode).
+gnome_major() {
+    gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p'
+}
+
+gnome_helper_extension() {
+    local ext=$1 major
+    major=$(gnome_major)
+    mkdir -p "$ext"
+    printf '{"uuid": "unsafe@test.local", "name": "Unsafe mode for tests", "description": "Opens Eval", "shell-version": ["%s"]}\n' \
+        "$major" >"$ext/metadata.json"
+    if [ "${major:-0}" -ge 45 ]; then
+        cat >"$ext/extension.js" <<'JS'
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+export default class UnsafeMode extends Extension {
+    enable() { global.context.unsafe_mode = true; }
+    disable() { global.context.unsafe_mode = false; }
+}
+JS
+    else
+        cat >"$ext/extension.js" <<'JS'
+function init() {}
+function enable() { global.context.unsafe_mode = true; }
+function disable() { global.context.unsafe_mode = false; }
+JS
+    fi
 }
 
 gnome_eval() {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The strip under GNOME Shell (mutter routes the pointer itself; no layer shell): an Xwayland
 # window right under the 32 px top bar that covers only the plate, so clicks beside the plate
-# reach a native Wayland window beneath; an X11 window going full screen hides it.
+# reach a native Wayland window beneath; an X11 window going full screen hides it. Mutter 43
+# routes the pointer by the window's whole rectangle, mutter 48 by its input region (the lamps
+# and the button), so there clicks on the rest of the plate reach the native window too.
 #   gnome_e2e.sh PATH/TO/overlay_probe
 set -u
 probe_bin=$1
@@ -33,8 +35,14 @@ read -r bx by bw bh < <(last button)
 routes() { [ "$(gnome_window_at "$1" "$2")" = "$3" ]; }
 check "beside the plate goes to the native window" routes 5 46 native
 check "right of the plate goes to the native window" routes $((px + pw + 3)) 46 native
-check "the plate takes the pointer" routes $((px + 3)) 36 "KelvoStatus status strip"
+read -r lx ly < <(centre "$(last lamp1)")
+check "a lamp takes the pointer" routes "$lx" "$ly" "KelvoStatus status strip"
 check "the button takes the pointer" routes $((bx + bw / 2)) $((by + bh / 2)) "KelvoStatus status strip"
+if [ "$(gnome_major)" -ge 48 ]; then
+    check "the rest of the plate goes to the native window" routes $((px + 3)) 36 native
+else
+    check "the whole plate takes the pointer" routes $((px + 3)) 36 "KelvoStatus status strip"
+fi
 native_clicked() {
     local i
     for i in $(seq 1 100); do grep -q "^click $1 $2 1" "$native_log" && return 0; sleep 0.05; done
@@ -44,8 +52,11 @@ gnome_click 5 46
 check "a click beside the plate reaches the native window" native_clicked 5 14
 gnome_click $((px + pw + 3)) 46
 check "a click right of the plate reaches the native window" native_clicked $((px + pw + 3)) 14
-# The plate takes the pointer, so the lamps' tips show there too.
-read -r lx ly < <(centre "$(last lamp1)")
+if [ "$(gnome_major)" -ge 48 ]; then
+    gnome_click $((px + 3)) 36
+    check "a click on the plate's edge reaches the native window" native_clicked $((px + 3)) 4
+fi
+# The lamps take the pointer, so their tips show.
 gnome_pointer "$lx" "$ly"
 check "hovering a lamp shows its tool tip" tooltip_shows "visible=1 lamp1=1"
 gnome_screenshot "$artifacts/overlay-gnome.png"
@@ -57,7 +68,8 @@ check "a click on the button posts toggleMode" wait_for "probe: toggleMode"
 xmessage -title video video &
 GNOME_PIDS+=($!)
 video=""
-for i in $(seq 1 200); do video=$(xdotool search --name '^video$' 2>/dev/null | head -1); [ -n "$video" ] && break; sleep 0.05; done
+# By class: mutter 48 frames X11 windows in windows of its own that carry the client's title.
+for i in $(seq 1 200); do video=$(xdotool search --class '^xmessage$' 2>/dev/null | head -1); [ -n "$video" ] && break; sleep 0.05; done
 for i in $(seq 1 200); do xprop -root _NET_ACTIVE_WINDOW | grep -q "$(printf '0x%x' "$video")" && break; sleep 0.05; done
 wmctrl -i -r "$video" -b add,fullscreen
 mapped_is() { local i; for i in $(seq 1 200); do [ "$(mapped_state)" = "$1" ] && return 0; sleep 0.05; done; return 1; }

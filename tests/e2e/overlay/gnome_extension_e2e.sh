@@ -57,7 +57,17 @@ plate_shown() {
     return 1
 }
 
-# The hot key with no binding step: one press is one switch.
+# The hot key with no binding step: one press is one switch. The extension binds it once it
+# sees the program (X keycode 33 is P, mask 13 Ctrl+Alt+Shift).
+key_bound() {
+    local i
+    for i in $(seq 1 200); do
+        [ "$(gnome_eval 'global.display.get_keybinding_action(33, 13)')" != 0 ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+check "the extension binds the hot key" key_bound
 gnome_keys 29 56 42 25
 check "the hot key switches to the strip" wait_log "Switched to Status Bar mode"
 check "the shell shows the strip" plate_shown 1
@@ -71,8 +81,6 @@ check "the plate is centred on the primary monitor ($primary)" [ $(( (px + pw / 
 check "the plate is the strip's height" [ "$ph" -eq 28 ]
 if [ "$two_monitors" = --monitors ]; then
     gnome_screenshot "$artifacts/gnome-extension-two-monitors.png"
-    gnome_keys 29 56 42 25
-    wait_log "Switched to Application Window mode" 2
     [ "$failures" -gt 0 ] && exit 1
     echo "all GNOME extension checks on two monitors passed"
     exit 0

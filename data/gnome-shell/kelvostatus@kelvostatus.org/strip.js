@@ -1,144 +1,23 @@
-/* KelvoStatus's strip in the shell: draws what the program publishes on the session bus and
- * forwards the button, its menu and the hot key back to it. It decides nothing itself: the
- * lamps, texts, tips and the mode all come from the program's snapshot.
- *
- * While enabled it owns the bus name org.kelvostatus.KelvoStatus.ShellStrip; the program maps
- * no strip of its own while that name has an owner. */
+/* KelvoStatus's strip in the shell: draws the program's snapshot and forwards the button and its
+ * menu back to it. It decides nothing itself: the lamps, texts, tips and the mode all come from
+ * the snapshot. The shell's own modules come from the entry point (their import differs between
+ * the legacy and the module style): `shell` holds Main and PopupMenu. */
+import Clutter from 'gi://Clutter';
+import GLib from 'gi://GLib';
+import St from 'gi://St';
 
-'use strict';
+import { Marquee, scaleFactor } from './marquee.js';
+import { STATUS_INTERFACE, callProgram } from './program.js';
 
-const { Clutter, Gio, GLib, Meta, Pango, Shell, St } = imports.gi;
-const Main = imports.ui.main;
-const PopupMenu = imports.ui.popupMenu;
-const ExtensionUtils = imports.misc.extensionUtils;
-
-const PROGRAM_NAME = 'org.kelvostatus.KelvoStatus';
-const PROGRAM_PATH = '/org/kelvostatus/KelvoStatus';
-const PROGRAM_INTERFACE = 'org.kelvostatus.KelvoStatus';
-const STATUS_INTERFACE = 'org.kelvostatus.KelvoStatus.Status';
-const STRIP_NAME = 'org.kelvostatus.KelvoStatus.ShellStrip';
-const KEY_TOGGLE = 'toggle-mode';
-
-// The program's strip: 28 logical pixels high, its marquee 40 px/s, tips after 0.7 s.
+// The program's strip: 28 logical pixels high, tips after 0.7 s.
 const STRIP_HEIGHT = 28;
-const MARQUEE_SPEED = 40;
-const MARQUEE_CHARACTERS = 64;
-const MARQUEE_GAP = '        ';
 const TIP_DELAY_MS = 700;
 const POINTER_POLL_MS = 100;
 
-function scaleFactor() {
-    return St.ThemeContext.get_for_stage(global.stage).scale_factor;
-}
-
-function callProgram(iface, method) {
-    Gio.DBus.session.call(PROGRAM_NAME, PROGRAM_PATH, iface, method, null, null,
-        Gio.DBusCallFlags.NO_AUTO_START, -1, null, (connection, result) => {
-            try {
-                connection.call_finish(result);
-            } catch (e) {
-                // The program went meanwhile; nothing to do.
-            }
-        });
-}
-
-// Two copies of the text end to end, moved left at a steady speed; a copy that has slid out
-// on the left goes to the right end of the other.
-class Marquee {
-    constructor() {
-        this.actor = new St.Widget({
-            layout_manager: new Clutter.FixedLayout(),
-            clip_to_allocation: true,
-            y_align: Clutter.ActorAlign.CENTER,
-        });
-        this._labels = [0, 1].map(() => {
-            const label = new St.Label({ style_class: 'kelvo-marquee-text', text: '' });
-            label.clutter_text.ellipsize = Pango.EllipsizeMode.NONE;
-            // Drawn once into a texture that only moves: no text is laid out or drawn per frame.
-            label.set_offscreen_redirect(Clutter.OffscreenRedirect.ALWAYS);
-            this.actor.add_child(label);
-            return label;
-        });
-        this._text = null;
-        this._x = [0, 0];
-        this._lastTick = 0;
-        this._timeline = new Clutter.Timeline({ actor: this.actor, duration: 1000, repeat_count: -1 });
-        this._timeline.connect('new-frame', () => this._tick());
-        // Only while it shows: a strip under a full-screen window costs nothing.
-        this.actor.connect('notify::mapped', () => this._followMapped());
-        this.actor.connect('style-changed', () => this._measure());
-    }
-
-    _measure() {
-        const probe = new St.Label({ style_class: 'kelvo-marquee-text', text: '0'.repeat(MARQUEE_CHARACTERS) });
-        this.actor.add_child(probe);
-        const [, width] = probe.get_preferred_width(-1);
-        const [, height] = probe.get_preferred_height(-1);
-        probe.destroy();
-        this.actor.set_size(Math.ceil(width), Math.ceil(height));
-        this._layoutLabels();
-    }
-
-    setText(text) {
-        if (text === this._text)
-            return;
-        this._text = text;
-        for (const label of this._labels)
-            label.text = text + MARQUEE_GAP;
-        this._x = [0, this._labels[0].get_preferred_width(-1)[1]];
-        this._layoutLabels();
-    }
-
-    _layoutLabels() {
-        const [, width] = this._labels[0].get_preferred_width(-1);
-        const [, height] = this._labels[0].get_preferred_height(-1);
-        const y = Math.round((this.actor.height - height) / 2);
-        this._labels.forEach((label, i) => {
-            label.set_size(width, height);
-            label.set_position(0, y);
-            label.translation_x = this._x[i];
-        });
-        this._width = width;
-    }
-
-    _followMapped() {
-        if (this.actor.mapped) {
-            this._lastTick = GLib.get_monotonic_time();
-            this._timeline.start();
-        } else {
-            this._timeline.stop();
-        }
-    }
-
-    _tick() {
-        const now = GLib.get_monotonic_time();
-        const dx = (now - this._lastTick) / 1e6 * MARQUEE_SPEED * scaleFactor();
-        this._lastTick = now;
-        const w = this._width || 0;
-        this._x[0] -= dx;
-        this._x[1] -= dx;
-        if (this._x[0] + w <= 0)
-            this._x[0] = this._x[1] + w;
-        if (this._x[1] + w <= 0)
-            this._x[1] = this._x[0] + w;
-        // A translation moves the copies without a new layout of the strip; in whole pixels, so
-        // a frame that would move them by less than one draws nothing.
-        this._labels.forEach((label, i) => {
-            const x = Math.round(this._x[i]);
-            if (label.translation_x !== x)
-                label.translation_x = x;
-        });
-    }
-
-    destroy() {
-        this._timeline.stop();
-        this._timeline = null;
-        this.actor.destroy();
-    }
-}
-
-class Strip {
-    constructor() {
+export class Strip {
+    constructor(shell) {
+        this._shell = shell;
+        const { Main, PopupMenu } = shell;
         // The full-width chrome below the top bar; it takes no input itself.
         this.actor = new St.Widget({ name: 'kelvostatusStrip', layout_manager: new Clutter.BinLayout() });
         this._plate = new St.BoxLayout({
@@ -196,7 +75,7 @@ class Strip {
 
         this._menu = new PopupMenu.PopupMenu(this._button, 0.5, St.Side.TOP);
         this._menu.actor.hide();
-        Main.uiGroup.add_actor(this._menu.actor);
+        Main.uiGroup.add_child(this._menu.actor);
         this._menuManager = new PopupMenu.PopupMenuManager(this._button);
         this._menuManager.addMenu(this._menu);
         this._snapshot = null;
@@ -214,6 +93,7 @@ class Strip {
 
     // Directly below the top bar, across the primary monitor.
     _place() {
+        const { Main } = this._shell;
         const monitor = Main.layoutManager.primaryMonitor;
         if (!monitor)
             return;
@@ -253,6 +133,7 @@ class Strip {
     }
 
     _openMenu() {
+        const { PopupMenu } = this._shell;
         const snapshot = this._snapshot;
         if (!snapshot)
             return;
@@ -309,6 +190,7 @@ class Strip {
     }
 
     _showTip(view) {
+        const { Main } = this._shell;
         const text = this._tipTexts.get(view);
         if (!text)
             return;
@@ -327,6 +209,7 @@ class Strip {
     }
 
     destroy() {
+        const { Main } = this._shell;
         this.actor.disconnect(this._mappedId);
         if (this._pointerPoll)
             GLib.source_remove(this._pointerPoll);
@@ -341,76 +224,4 @@ class Strip {
         this._marquee.destroy();
         this.actor.destroy();
     }
-}
-
-class Extension {
-    enable() {
-        this._settings = ExtensionUtils.getSettings();
-        this._strip = new Strip();
-        this._changedId = 0;
-        this._bound = false;
-        this._ownId = Gio.bus_own_name(Gio.BusType.SESSION, STRIP_NAME, Gio.BusNameOwnerFlags.NONE,
-            null, null, null);
-        this._watchId = Gio.bus_watch_name(Gio.BusType.SESSION, PROGRAM_NAME, Gio.BusNameWatcherFlags.NONE,
-            () => this._programAppeared(), () => this._programVanished());
-    }
-
-    disable() {
-        Gio.bus_unwatch_name(this._watchId);
-        Gio.bus_unown_name(this._ownId);
-        this._programVanished();
-        this._strip.destroy();
-        this._strip = null;
-        this._settings = null;
-    }
-
-    _programAppeared() {
-        this._changedId = Gio.DBus.session.signal_subscribe(PROGRAM_NAME, STATUS_INTERFACE, 'Changed',
-            PROGRAM_PATH, null, Gio.DBusSignalFlags.NONE,
-            (connection, sender, path, iface, signal, parameters) => this._received(parameters.deepUnpack()[0]));
-        Gio.DBus.session.call(PROGRAM_NAME, PROGRAM_PATH, STATUS_INTERFACE, 'Snapshot', null,
-            new GLib.VariantType('(s)'), Gio.DBusCallFlags.NO_AUTO_START, -1, null, (connection, result) => {
-                try {
-                    this._received(connection.call_finish(result).deepUnpack()[0]);
-                } catch (e) {
-                    // Still starting: its first Changed follows.
-                }
-            });
-        // One call per press, none while the key repeats.
-        if (!this._bound) {
-            Main.wm.addKeybinding(KEY_TOGGLE, this._settings, Meta.KeyBindingFlags.IGNORE_AUTOREPEAT,
-                Shell.ActionMode.NORMAL | Shell.ActionMode.OVERVIEW | Shell.ActionMode.POPUP,
-                () => callProgram(PROGRAM_INTERFACE, 'Toggle'));
-            this._bound = true;
-        }
-    }
-
-    _programVanished() {
-        if (this._changedId) {
-            Gio.DBus.session.signal_unsubscribe(this._changedId);
-            this._changedId = 0;
-        }
-        if (this._bound) {
-            Main.wm.removeKeybinding(KEY_TOGGLE);
-            this._bound = false;
-        }
-        if (this._strip)
-            this._strip.hide();
-    }
-
-    _received(json) {
-        if (!this._strip || !this._changedId)
-            return;
-        let snapshot;
-        try {
-            snapshot = JSON.parse(json);
-        } catch (e) {
-            return;
-        }
-        this._strip.show(snapshot);
-    }
-}
-
-function init() {
-    return new Extension();
 }
