@@ -163,8 +163,9 @@ check "the splash lies above the window" eventually splash_on_top
 sway_screenshot "$artifacts/layer-strip-sway-splash.png"
 
 # The hot key reaches the X11 grab while an Xwayland window has the focus. Each wtype run
-# brings its own keymap, which sway 1.10 hands on with the run's first key or modifier (1.7 at
-# once): a Shift tapped first, then a pause lets the program grab again in it before the keys come.
+# brings its own keymap; with wayvnc's keyboard on the seat, sway 1.10 hands it on only with the
+# run's first key or modifier (1.7 at once). A Shift tapped first, then a pause lets the program
+# grab again in it before the keys come.
 wtype -M shift -m shift -s 1500 -M ctrl -M alt -M shift p -m shift -m alt -m ctrl
 check "the hot key switches to status-bar mode" wait_in "$work/program.out" "Switched to Status Bar mode"
 sleep 0.5
