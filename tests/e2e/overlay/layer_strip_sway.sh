@@ -130,6 +130,20 @@ check "the plate shows in the output's top row" \
 sway_msg bar mode dock >/dev/null
 check "the bar back puts the strip below it" eventually frame_at "$usable_top"
 check "still shown" shown 1
+# A bar at the bottom leaves the top edge free too, and the compositor puts the strip there.
+# (A layer surface learns only the usable area's height: the strip's frame and its log line
+# still count the bar at the top.)
+plate_colour=$(pixel $((plate_x + 4)) "$usable_top" "$artifacts/layer-strip-sway.png")
+plate_row_is() {
+    sway_screenshot "$work/row.png" && [ "$(pixel $((plate_x + 4)) "$1" "$work/row.png")" = "$plate_colour" ]
+}
+check "the bar moves to the bottom" sway_bar_position bottom
+check "a bar at the bottom leaves the strip at the output's top edge" eventually plate_row_is 0
+cp "$work/row.png" "$artifacts/layer-strip-sway-bar-bottom.png"
+check "the bar moves back to the top" sway_bar_position top
+check "the bar at the top again puts the strip below it" eventually plate_row_is "$usable_top"
+check "with the bar above it again" [ "$(pixel $((plate_x + 4)) 0 "$work/row.png")" != "$plate_colour" ]
+check "shown all along" shown 1
 
 # A right click on the button opens the strip's menu.
 pointer click "$bx" "$by" 3
