@@ -62,6 +62,9 @@ sway_start() {
   </policy>
 </busconfig>
 CONF
+    # Where no X11 socket folder exists (a bare root), Xwayland would make it as sway's user,
+    # and another desktop's Xwayland refuses it after: make it as a booted system has it.
+    [ -d /tmp/.X11-unix ] || install -d -m 1777 -o root -g root /tmp/.X11-unix
     bus_start "$SWAY_DIR/bus" --config-file="$SWAY_DIR/bus.conf" || return 1
     SWAY_BUS_PID=$BUS_PID
     local i
