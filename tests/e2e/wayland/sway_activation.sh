@@ -3,7 +3,7 @@
 # on workspace 2, a second start and a left click on the tray item each bring the window
 # forward through xdg-activation: the compositor focuses it or marks it urgent, as its policy
 # says; sway's is set to focus here, so that each request shows. sway 1.7 focuses for any
-# token; 1.10 only for one sway made itself for a program it started (exec, a key binding),
+# token; 1.10 for one that sway made itself for a program it started (exec, a key binding),
 # and marks the window urgent for a token that no input on the seat vouches for: a launcher's
 # without a serial, or the program's own after a tray click or a start from a terminal. The
 # click comes on the compositor's seat (wayvnc).
