@@ -9,6 +9,11 @@
 #                                            waits for bar and Xwayland
 #   sway_msg ARGS...                         swaymsg against this session
 #   sway_usable                              prints "x y w h" of the focused workspace's area
+#   sway_bar_position top|bottom             moves the bar and waits until the workspace gave
+#                                            way: sway (1.7 and 1.10) takes a bar's position
+#                                            only from its config, so the config is edited and
+#                                            reloaded (`swaymsg bar … position` answers success
+#                                            and changes nothing)
 #   sway_screenshot FILE.png                 saves the whole output (grim)
 #   sway_stop                                ends everything started here (also runs on EXIT)
 # Every call uses its own runtime folder and sockets, so tests can run side by side.
@@ -57,6 +62,9 @@ sway_start() {
   </policy>
 </busconfig>
 CONF
+    # Where no X11 socket folder exists (a bare root), Xwayland would make it as sway's user,
+    # and another desktop's Xwayland refuses it after: make it as a booted system has it.
+    [ -d /tmp/.X11-unix ] || install -d -m 1777 -o root -g root /tmp/.X11-unix
     bus_start "$SWAY_DIR/bus" --config-file="$SWAY_DIR/bus.conf" || return 1
     SWAY_BUS_PID=$BUS_PID
     local i
@@ -142,6 +150,19 @@ if space:
     r = space["rect"]
     print(r["x"], r["y"], r["width"], r["height"])
 '
+}
+
+sway_bar_position() {
+    local position=$1 i y
+    sed -i "s/^    position .*/    position $position/" "$SWAY_DIR/config"
+    sway_msg reload >/dev/null || return 1
+    for i in $(seq 1 200); do
+        read -r _ y _ _ < <(sway_usable)
+        if [ "$position" = top ]; then [ "${y:-0}" -gt 0 ] && return 0; else [ "${y:-1}" = 0 ] && return 0; fi
+        sleep 0.05
+    done
+    echo "sway: the bar did not move to the $position" >&2
+    return 1
 }
 
 sway_screenshot() {

@@ -130,6 +130,20 @@ check "the plate shows in the output's top row" \
 sway_msg bar mode dock >/dev/null
 check "the bar back puts the strip below it" eventually frame_at "$usable_top"
 check "still shown" shown 1
+# A bar at the bottom leaves the top edge free too, and the compositor puts the strip there.
+# (A layer surface learns only the usable area's height: the strip's frame and its log line
+# still count the bar at the top.)
+plate_colour=$(pixel $((plate_x + 4)) "$usable_top" "$artifacts/layer-strip-sway.png")
+plate_row_is() {
+    sway_screenshot "$work/row.png" && [ "$(pixel $((plate_x + 4)) "$1" "$work/row.png")" = "$plate_colour" ]
+}
+check "the bar moves to the bottom" sway_bar_position bottom
+check "a bar at the bottom leaves the strip at the output's top edge" eventually plate_row_is 0
+cp "$work/row.png" "$artifacts/layer-strip-sway-bar-bottom.png"
+check "the bar moves back to the top" sway_bar_position top
+check "the bar at the top again puts the strip below it" eventually plate_row_is "$usable_top"
+check "with the bar above it again" [ "$(pixel $((plate_x + 4)) 0 "$work/row.png")" != "$plate_colour" ]
+check "shown all along" shown 1
 
 # A right click on the button opens the strip's menu.
 pointer click "$bx" "$by" 3
@@ -163,8 +177,10 @@ check "the splash lies above the window" eventually splash_on_top
 sway_screenshot "$artifacts/layer-strip-sway-splash.png"
 
 # The hot key reaches the X11 grab while an Xwayland window has the focus. Each wtype run
-# brings its own keymap; the pause lets the program grab again in it before the keys come.
-wtype -s 1500 -M ctrl -M alt -M shift p -m shift -m alt -m ctrl
+# brings its own keymap; with wayvnc's keyboard on the seat, sway 1.10 hands it on only with the
+# run's first key or modifier (1.7 at once). A Shift tapped first, then a pause lets the program
+# grab again in it before the keys come.
+wtype -M shift -m shift -s 1500 -M ctrl -M alt -M shift p -m shift -m alt -m ctrl
 check "the hot key switches to status-bar mode" wait_in "$work/program.out" "Switched to Status Bar mode"
 sleep 0.5
 sway_screenshot "$artifacts/layer-strip-sway-program.png"

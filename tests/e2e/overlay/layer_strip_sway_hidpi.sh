@@ -33,7 +33,15 @@ exec 5>"$work/cmd"
 wait_in "$work/out" "probe: round" || { tail -20 "$work/trace" >&2; fail "the probe did not finish a round"; exit 1; }
 ask report
 check "strip directly below the bar, across the output" eventually frame_is "0 $usable_top 1440 28"
-check "the strip's buffers have the output's scale" grep -q "wl_surface@[0-9]*\.set_buffer_scale(2)" "$work/trace"
+# Twice the strip's size in buffer pixels, shown at scale 2: by the surface's buffer scale
+# (sway 1.7), or through a viewport where the compositor states a fractional scale of 2 (1.10).
+# libwayland names objects "wl_buffer@7" before 1.23 and "wl_buffer#7" since.
+buffers_scaled() {
+    grep -qE "create_buffer\(new id wl_buffer[@#][0-9]+, 0, 2880, 56," "$work/trace" &&
+        grep -qE "wl_surface[@#][0-9]+\.set_buffer_scale\(2\)|wp_viewport[@#][0-9]+\.set_destination\(1440, 28\)" \
+            "$work/trace"
+}
+check "the strip's buffers have the output's scale" buffers_scaled
 
 # Pixels that a buffer of scale 1, upscaled, cannot have: such a picture holds one colour in
 # every 2 x 2 block, so sampling every other pixel and doubling it again gives it back.
@@ -62,8 +70,8 @@ pointer move $((bx * 2)) $((by * 2))
 # The cursor must name the enter's serial, or the compositor ignores it.
 cursor_set() {
     local serial
-    serial=$(grep -o "wl_pointer@[0-9]*\.enter([0-9]*" "$work/trace" | tail -1 | cut -d'(' -f2)
-    [ -n "$serial" ] && grep -q "wl_pointer@[0-9]*\.set_cursor($serial, wl_surface@" "$work/trace"
+    serial=$(grep -oE "wl_pointer[@#][0-9]+\.enter\([0-9]+" "$work/trace" | tail -1 | cut -d'(' -f2)
+    [ -n "$serial" ] && grep -qE "wl_pointer[@#][0-9]+\.set_cursor\($serial, wl_surface[@#]" "$work/trace"
 }
 check "entering the button sets the program's cursor" eventually cursor_set
 sleep 0.3
@@ -93,7 +101,7 @@ check "the tip is drawn at the output's resolution" [ "$tip_detail" -gt 100 ]
 pointer move 1400 1000
 sway_msg output HEADLESS-1 scale 1 >/dev/null
 check "back at scale 1 the strip's buffers follow" \
-    eventually grep -q "create_buffer(new id wl_buffer@[0-9]*, 0, 2880, 28," "$work/trace"
+    eventually grep -qE "create_buffer\(new id wl_buffer[@#][0-9]+, 0, 2880, 28," "$work/trace"
 sleep 0.5
 rescaled="$artifacts/layer-strip-sway-hidpi-rescaled.png"
 sway_screenshot "$rescaled"

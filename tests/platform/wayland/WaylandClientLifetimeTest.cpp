@@ -150,11 +150,14 @@ TEST_F(WaylandClientLifetimeTest, MotionQueuedForADestroyedSurfaceGoesNowhere)
     EXPECT_GE(wl_display_dispatch_pending(display), 3) << "the motion was not queued";
     EXPECT_TRUE(events.empty());
 
-    // The next surface under the pointer gets its own enter and motion.
+    // The next surface under the pointer gets its own enter, then motion. The enter carries
+    // the position: sway 1.7 follows it with a motion to the same place, sway 1.10 does not.
     auto next = mappedSurface(events);
     pointer.moveTo(40, 40, extent);
-    EXPECT_TRUE(eventually([&] { return events.size() >= 2; }));
+    ASSERT_TRUE(eventually([&] { return !events.empty(); }));
     EXPECT_EQ(events.front(), PointerEvent::Type::enter);
+    pointer.moveTo(45, 40, extent);
+    EXPECT_TRUE(eventually([&] { return events.size() >= 2 && events.back() == PointerEvent::Type::motion; }));
 }
 
 TEST_F(WaylandClientLifetimeTest, LogicalSizeFollowsFractionalScales)
