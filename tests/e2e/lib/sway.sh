@@ -1,7 +1,8 @@
 # A sway session for end-to-end tests: sway headless with its bar (and tray) at the top, Xwayland
-# beside it, a session bus of its own. sway refuses to run as root, so the compositor runs as user
-# nobody; the bus lets any local user in, so the program under test, its tools and sway's own
-# clients (the bar's tray) all meet on it. Source this file, then:
+# beside it, a session bus of its own. sway refuses to run as root, so run by root the compositor
+# runs as user nobody (SWAY_AS is the command prefix for that user; empty for any other caller,
+# whose own user runs it); the bus lets any local user in, so the program under test, its tools
+# and sway's own clients (the bar's tray) all meet on it. Source this file, then:
 #   sway_start [--no-bar] [--no-xwayland] [--config LINES]
 #                                            starts it, exports WAYLAND_DISPLAY, DISPLAY (unset
 #                                            without Xwayland), SWAYSOCK, XDG_RUNTIME_DIR,
@@ -20,6 +21,8 @@
 
 SWAY_DIR=""
 SWAY_PIDS=()
+SWAY_AS=()
+[ "$(id -u)" -ne 0 ] || SWAY_AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 SWAY_BUS_PID=""
 # shellcheck source=bus.sh
 source "$(dirname "${BASH_SOURCE[0]}")/bus.sh"
@@ -45,7 +48,7 @@ sway_start() {
     export XDG_CONFIG_HOME=$SWAY_DIR/home/.config
     mkdir -m 700 -p "$XDG_RUNTIME_DIR"
     mkdir -p "$XDG_CONFIG_HOME"
-    chown -R 65534:65534 "$XDG_RUNTIME_DIR" "$HOME"
+    [ ${#SWAY_AS[@]} -eq 0 ] || chown -R 65534:65534 "$XDG_RUNTIME_DIR" "$HOME"
 
     cat >"$SWAY_DIR/bus.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -64,7 +67,7 @@ sway_start() {
 CONF
     # Where no X11 socket folder exists (a bare root), Xwayland would make it as sway's user,
     # and another desktop's Xwayland refuses it after: make it as a booted system has it.
-    [ -d /tmp/.X11-unix ] || install -d -m 1777 -o root -g root /tmp/.X11-unix
+    [ -d /tmp/.X11-unix ] || [ "$(id -u)" -ne 0 ] || install -d -m 1777 -o root -g root /tmp/.X11-unix
     bus_start "$SWAY_DIR/bus" --config-file="$SWAY_DIR/bus.conf" || return 1
     SWAY_BUS_PID=$BUS_PID
     local i
@@ -80,8 +83,7 @@ CONF
         printf '%s\n' "$extra"
     } >"$SWAY_DIR/config"
 
-    setpriv --reuid=65534 --regid=65534 --clear-groups \
-        env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 WLR_RENDERER=pixman \
+    "${SWAY_AS[@]}" env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 WLR_RENDERER=pixman \
         XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" \
         DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" PATH="$PATH" \
         sway -c "$SWAY_DIR/config" >"$SWAY_DIR/sway.log" 2>&1 &
@@ -126,7 +128,11 @@ sway_await_xwayland() {
     local i
     # Xwayland starts on its first client and lets in only its own user: let root in too.
     for i in $(seq 1 200); do
-        setpriv --reuid=65534 --regid=65534 --clear-groups xhost +si:localuser:root >/dev/null 2>&1 && break
+        if [ ${#SWAY_AS[@]} -eq 0 ]; then
+            xdpyinfo >/dev/null 2>&1 && break
+        else
+            "${SWAY_AS[@]}" xhost +si:localuser:root >/dev/null 2>&1 && break
+        fi
         sleep 0.05
     done
     if ! xdpyinfo >/dev/null 2>&1; then

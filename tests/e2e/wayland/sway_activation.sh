@@ -17,7 +17,7 @@ source "$here/../lib/hotkeys.sh"
 artifacts=$(source "$here/../lib/desktop.sh"; desktop_artifacts)
 
 # As sway's own user: a start by sway's exec must reach the running program.
-AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+AS_USER=("${SWAY_AS[@]}")
 work=$(mktemp -d /tmp/kelvo-sway-activation.XXXXXX)
 chmod 755 "$work"
 APP_DIR=$work/app

@@ -15,7 +15,7 @@ source "$here/../lib/sway.sh"
 source "$here/../lib/hotkeys.sh"
 artifacts=$(source "$here/../lib/desktop.sh"; desktop_artifacts)
 
-AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+AS_USER=("${SWAY_AS[@]}")
 work=$(mktemp -d /tmp/kelvo-sway-app.XXXXXX)
 chmod 755 "$work"
 APP_DIR=$work/app
@@ -91,15 +91,20 @@ expect_one_switch first "held key, back" hold_hotkey
 
 expect_one_switch first "kelvostatus --toggle from a shell" "${AS_USER[@]}" "$PROGRAM" --toggle
 
-# Another account on a bus open to it must not drive the program.
-before=$(switches first)
-err=$(env -u QT_QPA_PLATFORM "$PROGRAM" --toggle 2>&1)
-rc=$?
-[ "$rc" -eq 1 ] || fail "another user's --toggle: exit $rc"
-echo "another user's --toggle: $err"
-[ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "another user's --toggle: not one line: $err"
-sleep 1
-[ "$(switches first)" -eq "$before" ] || fail "another user's --toggle switched modes"
+# Another account on a bus open to it must not drive the program: root here, the program being
+# nobody's. Run by an ordinary user, the suite has no second account to try it with.
+if [ ${#AS_USER[@]} -gt 0 ]; then
+    before=$(switches first)
+    err=$(env -u QT_QPA_PLATFORM "$PROGRAM" --toggle 2>&1)
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "another user's --toggle: exit $rc"
+    echo "another user's --toggle: $err"
+    [ "$(printf '%s\n' "$err" | wc -l)" -eq 1 ] || fail "another user's --toggle: not one line: $err"
+    sleep 1
+    [ "$(switches first)" -eq "$before" ] || fail "another user's --toggle switched modes"
+else
+    echo "skipped: another user's --toggle (the suite runs as an ordinary user, with no second account)"
+fi
 
 # A second start in status-bar mode brings the strip forward, as a click on the tray item does.
 [ "$(app_count first "$TO_STATUS_BAR")" -eq 3 ] || fail "not in status-bar mode before the second start"

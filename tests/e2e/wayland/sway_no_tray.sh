@@ -10,7 +10,7 @@ source "$here/../lib/sway.sh"
 # shellcheck source=../lib/hotkeys.sh
 source "$here/../lib/hotkeys.sh"
 
-AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+AS_USER=("${SWAY_AS[@]}")
 work=$(mktemp -d /tmp/kelvo-sway-tray.XXXXXX)
 chmod 755 "$work"
 APP_DIR=$work/app
