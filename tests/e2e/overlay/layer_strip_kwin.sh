@@ -31,7 +31,8 @@ GDK_BACKEND=wayland /usr/bin/python3 "$here/../lib/native_window.py" --title ben
 pids+=($!)
 wait_in "$work/native.out" "^ready" || { cat "$work/native.err" >&2; fail "the native window did not appear"; exit 1; }
 cat >"$work/place.js" <<'JS'
-workspace.clientList().forEach(function (c) {
+// KWin 6 lists windows with windowList, 5 with clientList.
+(workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(function (c) {
     if (c.caption == "beneath") {
         c.noBorder = true;
         c.frameGeometry = {x: 0, y: 0, width: 1440, height: 900};
@@ -81,13 +82,17 @@ pointer click "$bx" "$by"
 check "a click on the button toggles the mode" eventually grep -q "probe: toggleMode" "$work/out"
 sleep 0.3
 check "the button's click does not reach the window" [ "$(clicks)" = "$before" ]
+kwin_screenshot "$work/untipped.png"
 pointer move "$lx" "$ly"
 tip_shown() { ask layer && last layer | grep -q "tip=1 lamp1=1"; }
 check "hovering a lamp shows its tip" eventually tip_shown
-sleep 0.3
-kwin_screenshot "$artifacts/layer-strip-kwin-tip.png"
-check "the tip is drawn below the lamp" far \
-    "$(pixel $((lx + 8)) $((panel_bottom + 28 + 8)) "$artifacts/layer-strip-kwin-tip.png")" "$window_colour"
+# The compositor shows the tip's surface a moment after the program made it.
+read -r lamp_x _ _ _ <<<"$(last lamp1)"
+tip_drawn() {
+    kwin_screenshot "$artifacts/layer-strip-kwin-tip.png" &&
+        tip_below "$work/untipped.png" "$artifacts/layer-strip-kwin-tip.png" "$lamp_x" $((panel_bottom + 28))
+}
+check "the tip is drawn right below the lamp" eventually tip_drawn
 pointer move 700 500
 
 # The panel's popups lie above the strip: the calendar opened from the clock covers the right
