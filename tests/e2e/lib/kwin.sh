@@ -6,7 +6,8 @@
 #   kwin_start [--panel] [--outputs N]
 #                             starts it (N outputs of 1440x900 side by side), exports
 #                             WAYLAND_DISPLAY, DISPLAY, XDG_RUNTIME_DIR,
-#                             DBUS_SESSION_BUS_ADDRESS, HOME and XDG_CONFIG_HOME
+#                             DBUS_SESSION_BUS_ADDRESS, HOME and XDG_CONFIG_HOME (with
+#                             --panel also KDE_FULL_SESSION and KDE_SESSION_VERSION)
 #   kwin_script FILE.js       runs a KWin script once; what it print()s comes on stdout
 #   kwin_screenshot FILE.png  saves the whole workspace
 #   kwin_stop                 ends everything started here (also runs on EXIT)
@@ -63,7 +64,7 @@ kwin_start() {
     KWIN_BUS_PID=$BUS_PID
     local i
 
-    unset DISPLAY WAYLAND_DISPLAY
+    unset DISPLAY WAYLAND_DISPLAY KDE_FULL_SESSION KDE_SESSION_VERSION
     local socket
     socket=kelvo-kwin-$(basename "$KWIN_DIR")
     KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
@@ -89,10 +90,17 @@ kwin_start() {
     export DISPLAY=$display WAYLAND_DISPLAY=$socket
     for i in $(seq 1 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
     kwin_place_outputs "$outputs" || return 1
+    if [ "$panel" = 1 ]; then
+        # As Plasma's session start names itself (Plasma's version is KWin's).
+        local version
+        version=$(dpkg-query -W -f '${Version}' plasma-workspace 2>/dev/null)
+        version=${version#*:}
+        export KDE_FULL_SESSION=true KDE_SESSION_VERSION=${version%%.*}
+    fi
     # Bus-activated services (the portal among them) need the session's displays.
     dbus-update-activation-environment DISPLAY WAYLAND_DISPLAY XDG_RUNTIME_DIR XDG_CURRENT_DESKTOP \
         XDG_SESSION_TYPE HOME XDG_CONFIG_HOME XDG_DATA_HOME KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 \
-        2>/dev/null || true
+        ${KDE_SESSION_VERSION:+KDE_FULL_SESSION KDE_SESSION_VERSION} 2>/dev/null || true
 
     if [ "$panel" = 1 ]; then
         kwin_panel_start || return 1
@@ -104,7 +112,7 @@ kwin_xwayland_display() {
     local lock
     for lock in /tmp/.X*-lock; do
         [ -f "$lock" ] || continue
-        [ "$(tr -d ' \n' <"$lock" 2>/dev/null)" = "$KWIN_PID" ] || continue
+        [ "$(tr -d ' \n\0' <"$lock" 2>/dev/null)" = "$KWIN_PID" ] || continue
         lock=${lock#/tmp/.X}
         echo ":${lock%-lock}"
         return 0
