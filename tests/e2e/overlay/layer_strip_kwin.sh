@@ -60,7 +60,7 @@ cat >"$work/place.js" <<'JS'
 });
 JS
 kwin_script "$work/place.js" >/dev/null
-/usr/bin/python3 "$here/../lib/kwin_pointer.py" <"$work/pointer" >"$work/pointer.out" 2>&1 &
+/usr/bin/python3 "$here/../lib/kwin_input.py" <"$work/pointer" >"$work/pointer.out" 2>&1 &
 pids+=($!)
 exec 6>"$work/pointer"
 wait_in "$work/pointer.out" "pointer: ready" || { cat "$work/pointer.out" >&2; fail "no seat input"; exit 1; }
