@@ -4,6 +4,7 @@
 #include "monitoring/StatusDescriptions.h"
 #include "overlay/AccessibleText.h"
 #include "overlay/MarqueeView.h"
+#include "overlay/OverlayPlacement.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/StatusSummary.h"
 #include "overlay/TrafficLight.h"
@@ -40,6 +41,8 @@ StatusView::StatusView(QWidget* parent)
     m_maximizeButton->setAccessibleName(QString::fromUtf8(stripButtonTip));
     m_maximizeButton->setFocusPolicy(Qt::NoFocus);
     m_maximizeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Some styles (Breeze) make tool buttons taller than the strip: the row would outgrow it.
+    m_maximizeButton->setMaximumHeight(int(OverlayPlacement::statusBarThickness));
     m_maximizeButton->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_maximizeButton, &QToolButton::customContextMenuRequested, this, &StatusView::contextMenuRequested);
 

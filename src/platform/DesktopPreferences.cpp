@@ -1,10 +1,8 @@
 #include "platform/DesktopPreferences.h"
 
+#include "platform/KdeConfig.h"
 #include "platform/Paths.h"
 
-#include <charconv>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -13,26 +11,6 @@ namespace kelvo {
 namespace {
 
 constexpr int highKdeContrast = 7;
-// kdeglobals is a few kilobytes; a larger file is not read.
-constexpr std::uintmax_t maxKdeGlobalsSize = 1024 * 1024;
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-std::optional<double> number(std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 } // namespace
 
@@ -98,27 +76,17 @@ void FallbackSource::report() const
 DesktopPreferenceSource::Answers kdeGlobalsAnswers(std::string_view text)
 {
     DesktopPreferenceSource::Answers answers;
-    bool inKdeGroup = false;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.starts_with('[')) {
-            inKdeGroup = line == "[KDE]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!inKdeGroup || equals == std::string_view::npos)
-            continue;
-        const std::string_view key = trimmed(line.substr(0, equals));
-        const auto value = number(trimmed(line.substr(equals + 1)));
+    kdeConfig::forEachEntry(text, [&](const kdeConfig::Entry& entry) {
+        if (entry.group != "KDE")
+            return;
+        const auto value = kdeConfig::number(entry.value);
         if (!value)
-            continue;
-        if (key == "AnimationDurationFactor")
+            return;
+        if (entry.key == "AnimationDurationFactor")
             answers.reducedMotion = *value == 0;
-        else if (key == "contrast")
+        else if (entry.key == "contrast")
             answers.highContrast = *value >= highKdeContrast;
-    }
+    });
     return answers;
 }
 
@@ -136,14 +104,10 @@ void KdeGlobalsFile::watch(Changed changed)
 
 DesktopPreferenceSource::Answers KdeGlobalsFile::read() const
 {
-    std::error_code error;
-    if (!m_path || !std::filesystem::is_regular_file(*m_path, error) ||
-        std::filesystem::file_size(*m_path, error) > maxKdeGlobalsSize || error)
+    if (!m_path)
         return {};
-    std::ifstream file(*m_path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return kdeGlobalsAnswers(text.str());
+    const std::optional<std::string> text = kdeConfig::readFile(*m_path);
+    return text ? kdeGlobalsAnswers(*text) : DesktopPreferenceSource::Answers{};
 }
 
 } // namespace kelvo

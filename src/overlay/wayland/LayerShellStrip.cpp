@@ -6,6 +6,7 @@
 #include "overlay/ToolkitScreen.h"
 #include "overlay/TransparentContainerView.h"
 #include "overlay/wayland/LayerToolTip.h"
+#include "platform/PlasmaPanels.h"
 #include "platform/wayland/LayerSurface.h"
 #include "platform/wayland/SubSurface.h"
 #include "platform/wayland/WaylandClient.h"
@@ -124,13 +125,13 @@ LayerShellStrip::~LayerShellStrip()
     m_usableProbe.reset();
 }
 
-std::optional<ScreenGeometry> LayerShellStrip::geometryFrom(QSize output, QSize usable, int x11TopInset)
+std::optional<ScreenGeometry> LayerShellStrip::geometryFrom(QSize output, QSize usable, int topInset)
 {
     if (output.isEmpty() || usable.isEmpty())
         return std::nullopt;
     const PlacementRect frame{0, 0, double(output.width()), double(output.height())};
     // The panels at the top take what the usable area lacks.
-    const int panels = std::max({output.height() - usable.height(), x11TopInset, 0});
+    const int panels = std::max({output.height() - usable.height(), topInset, 0});
     const PlacementRect visible{0, 0, double(output.width()), double(output.height() - panels)};
     return ScreenGeometry{frame, visible};
 }
@@ -140,14 +141,22 @@ int LayerShellStrip::topInsetOn(const QRect& output, const QRect& workArea)
     return toolkitScreen::topPanelOn(output, {}, workArea);
 }
 
-int LayerShellStrip::extraTopMargin(QSize output, QSize usable, int x11TopInset)
+int LayerShellStrip::extraTopMargin(QSize output, QSize usable, int topInset)
 {
-    return std::max(0, x11TopInset - std::max(0, output.height() - usable.height()));
+    return std::max(0, topInset - std::max(0, output.height() - usable.height()));
 }
 
 std::optional<ScreenGeometry> LayerShellStrip::screenGeometry() const
 {
-    return geometryFrom(m_client->outputSize(), m_usable, x11TopInset());
+    return geometryFrom(m_client->outputSize(), m_usable, panelsTopInset());
+}
+
+int LayerShellStrip::panelsTopInset() const
+{
+    const int compositor = m_usable.isEmpty() ? 0 : m_client->outputSize().height() - m_usable.height();
+    const int reserved = std::max({x11TopInset(), compositor, 0});
+    // A floating Plasma 6 panel shows below the edge it reserves.
+    return reserved > 0 ? reserved + plasmaPanels::topFloatingGapNow() : reserved;
 }
 
 int LayerShellStrip::x11TopInset() const
@@ -168,7 +177,7 @@ int LayerShellStrip::x11TopInset() const
 
 int LayerShellStrip::topMargin() const
 {
-    return extraTopMargin(m_client->outputSize(), m_usable, x11TopInset());
+    return extraTopMargin(m_client->outputSize(), m_usable, panelsTopInset());
 }
 
 void LayerShellStrip::showSurface()

@@ -52,14 +52,15 @@ public:
     std::optional<ScreenGeometry> screenGeometry() const override;
     // Output size and usable area (what a surface anchored to all edges is given, the
     // panels' exclusive zones taken off at the top) as screen and visible frame. Panels that
-    // the compositor does not count there (KWin's own) still show in the X11 work area:
-    // x11TopInset is its distance from the screen's top.
-    static std::optional<ScreenGeometry> geometryFrom(QSize output, QSize usable, int x11TopInset = 0);
+    // the compositor does not count there (KWin 5's own) still show in the X11 work area, and
+    // a floating Plasma 6 panel shows below what it reserves: topInset is the distance of the
+    // panels' lower edge from the screen's top as those tell it.
+    static std::optional<ScreenGeometry> geometryFrom(QSize output, QSize usable, int topInset = 0);
     // The top inset of an X11 work area on one output; a work area may span several.
     static int topInsetOn(const QRect& output, const QRect& workArea);
     // How far below the compositor's own place for it the strip must go: the part of the
-    // panels that only the X11 work area knows of.
-    static int extraTopMargin(QSize output, QSize usable, int x11TopInset);
+    // panels that only the X11 work area or Plasma's floating gap tell.
+    static int extraTopMargin(QSize output, QSize usable, int topInset);
 
     // The compositor places the surface; the frame only says where the toolkit's menus go.
     void setFrame(const PlacementRect& frame) override;
@@ -90,6 +91,9 @@ private:
     void followOutput();
     void watchPaints(QWidget* widget);
     int x11TopInset() const;
+    // The panels' lower edge: the compositor's exclusive zones, the X11 work area, Plasma's
+    // floating gap.
+    int panelsTopInset() const;
     int topMargin() const;
     void usableAreaConfigured(QSize size);
     void configured(QSize size);

@@ -50,6 +50,8 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+// Longer than any keyboard's repeat delay and interval.
+constexpr std::chrono::milliseconds longestRepeatGap{1000};
 
 QString newToken()
 {
@@ -125,6 +127,8 @@ void GlobalShortcutsPortal::sessionCreated(uint response, const QVariantMap& res
     QDBusConnection bus = sessionBus();
     bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                 SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
+                SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("ShortcutsChanged"), this,
                 SLOT(shortcutsChanged(QDBusMessage)));
 
@@ -180,8 +184,20 @@ bool GlobalShortcutsPortal::takeGrant(const QVariant& shortcuts)
 void GlobalShortcutsPortal::activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
                                       const QVariantMap&)
 {
-    if (session.path() == m_sessionHandle && shortcutId == m_shortcut.id && m_onActivated)
+    if (session.path() != m_sessionHandle || shortcutId != m_shortcut.id)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool repeat = m_heldSince && now - *m_heldSince < longestRepeatGap;
+    m_heldSince = now;
+    if (!repeat && m_onActivated)
         m_onActivated();
+}
+
+void GlobalShortcutsPortal::deactivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
+                                        const QVariantMap&)
+{
+    if (session.path() == m_sessionHandle && shortcutId == m_shortcut.id)
+        m_heldSince.reset();
 }
 
 // The call's reply names the request; its answer comes later as a Response signal.

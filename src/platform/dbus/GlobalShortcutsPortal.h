@@ -2,7 +2,8 @@
 
 // A global shortcut through the desktop portal (org.freedesktop.portal.GlobalShortcuts), where
 // the session offers it: one session, one shortcut bound with a preferred trigger, and a call
-// per Activated signal. Everything runs asynchronously on the main thread; the outcome of the
+// per press. Plasma 6's portal repeats Activated while the keys are held and sends Deactivated
+// once at their release: repeats before it are the same press. Everything runs asynchronously on the main thread; the outcome of the
 // binding is told in one log line.
 
 #include <QDBusMessage>
@@ -12,7 +13,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace kelvo::dbus {
@@ -42,6 +45,8 @@ private Q_SLOTS:
     void shortcutsChanged(const QDBusMessage& message);
     void activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
                    const QVariantMap& options);
+    void deactivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
+                     const QVariantMap& options);
 
 private:
     void createSession();
@@ -62,6 +67,9 @@ private:
     const char* m_responseSlot = nullptr;
     QString m_sessionHandle;
     bool m_bound = false;
+    // The last Activated of the press held now; none after its Deactivated. A portal that sends
+    // no Deactivated ends a press when no repeat has come for longer than any repeat delay.
+    std::optional<std::chrono::steady_clock::time_point> m_heldSince;
 };
 
 } // namespace kelvo::dbus

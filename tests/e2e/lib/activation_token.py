@@ -6,7 +6,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kwin_pointer import Connection, string  # noqa: E402
+from kwin_input import Connection, string  # noqa: E402
 
 # Opcodes: xdg_activation_v1.get_activation_token; xdg_activation_token_v1 set_app_id, commit.
 GET_ACTIVATION_TOKEN, SET_APP_ID, COMMIT = 1, 1, 3

@@ -52,6 +52,16 @@ near() {
         for (i = 1; i <= 3; i++) { e = x[i] - y[i]; if (e < 0) e = -e; if (e > d) d = e }; exit !(d <= 24) }'
 }
 far() { ! near "$@"; }
+# Whether AFTER shows, against BEFORE, a tip right below the strip under a lamp: what changed in
+# the band below the strip's bottom edge (BOTTOM) from the lamp's left edge (X) on starts at that
+# edge, give or take the tip's gap, and at the lamp.
+tip_below() {
+    local before=$1 after=$2 x=$3 bottom=$4 box w y left
+    box=$(convert "$before" "$after" -crop "160x40+$((x - 8))+$bottom" +repage -compose difference -composite \
+        -threshold 8% -format %@ info:) || return 1
+    IFS='x+' read -r w _ left y <<<"$box"
+    [ "${w:-0}" -ge 40 ] && [ "$y" -le 4 ] && [ "$left" -le 16 ]
+}
 
 # The test's folder and background processes (add their PIDs to `pids`), all ended on exit
 # together with the compositor, whose stop function is given.

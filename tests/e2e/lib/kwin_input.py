@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-# Pointer input on KWin's seat through its fake-input Wayland protocol (offered when KWin runs
-# with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1), spoken on the wire with the standard library.
-# Same commands as rfb.py, one per line on standard input:
+# Pointer and key input on KWin's seat through its fake-input Wayland protocol (offered when
+# KWin runs with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1), spoken on the wire with the standard
+# library. The pointer commands of rfb.py, and keys, one per line on standard input:
 #   move X Y   |   click X Y [BUTTON]   |   sleep SECONDS
+#   keys [--hold SECONDS] CODE...   presses the evdev key codes in order (Ctrl 29, Alt 56,
+#                                   Shift 42, P 25), then releases them in reverse
 # Prints "pointer: ready" once bound and "pointer: done CMD" after each command has reached KWin.
 import os
 import socket
@@ -12,7 +14,7 @@ import time
 
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}  # BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
 # Opcodes of org_kde_kwin_fake_input: its requests in their wire order.
-AUTHENTICATE, BUTTON, MOTION_ABSOLUTE = 0, 2, 9
+AUTHENTICATE, BUTTON, MOTION_ABSOLUTE, KEYBOARD_KEY = 0, 2, 9, 10
 
 
 class Connection:
@@ -104,6 +106,20 @@ def main():
             conn.roundtrip()
             time.sleep(0.05)
             conn.send(fake, BUTTON, struct.pack("<II", button, 0))
+        if words[0] == "keys":
+            hold = 0.05
+            codes = words[1:]
+            if codes[:1] == ["--hold"]:
+                hold, codes = float(codes[1]), codes[2:]
+            for code in codes:
+                conn.send(fake, KEYBOARD_KEY, struct.pack("<II", int(code), 1))
+                conn.roundtrip()
+                time.sleep(0.03)
+            time.sleep(hold)
+            for code in reversed(codes):
+                conn.send(fake, KEYBOARD_KEY, struct.pack("<II", int(code), 0))
+                conn.roundtrip()
+                time.sleep(0.03)
         if words[0] == "sleep":
             time.sleep(float(words[1]))
         conn.roundtrip()
