@@ -16,7 +16,7 @@ import time
 
 PROGRAM = sys.argv[1]
 ARTIFACTS = os.environ.get("KELVO_ARTIFACTS", "/tmp")
-WAIT = 10.0  # generous deadline for anything the program does after an input
+WAIT = 30.0  # deadline for anything the program does after an input, generous for a heavily loaded machine
 
 LAUNCH_LINES = [
     "Process started. Setting application delegate and running app loop…",

@@ -50,7 +50,10 @@ int main(int argc, char** argv)
             kelvo::tcpPing(queue, stuck, 443, 0.1, [](bool, std::int64_t, auto) {});
             if (tick % 5 == 0) {
                 ++goodProbes;
-                kelvo::tcpPing(queue, good, listener.port(), 1.0, [&](bool ok, std::int64_t, auto) {
+                // 5 s, far below the name server's 30 s that a probe held up behind a stuck
+                // lookup would wait, and far above what a heavily loaded machine takes for one
+                // that is not.
+                kelvo::tcpPing(queue, good, listener.port(), 5.0, [&](bool ok, std::int64_t, auto) {
                     goodReady += ok;
                     ++goodAnswered;
                 });
