@@ -189,6 +189,28 @@ for round in 1 2; do
     plate_shown 1
 done
 
+# The strip's bus name held by another: the extension waits in its queue and shows nothing (the
+# program maps no strip either: the name has an owner), and takes over once the other goes.
+strip_name=org.kelvostatus.KelvoStatus.ShellStrip
+gnome-extensions disable "$uuid"
+plate_shown 0
+/usr/bin/python3 -c "from gi.repository import Gio, GLib
+Gio.bus_own_name(Gio.BusType.SESSION, '$strip_name', Gio.BusNameOwnerFlags.NONE, None, None, None)
+GLib.MainLoop().run()" &
+holder=$!
+GNOME_PIDS+=($holder)
+queued() { # how many wait for the strip's name, its owner included
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.ListQueuedOwners \
+        "$strip_name" 2>/dev/null | grep -o ':[0-9.]*' | wc -l
+}
+queued_is() { local i; for i in $(seq 1 200); do [ "$(queued)" = "$1" ] && return 0; sleep 0.05; done; return 1; }
+queued_is 1
+gnome-extensions enable "$uuid"
+check "with the strip's name held by another, the extension waits in its queue" queued_is 2
+check "... and shows nothing" [ "$(plate | cut -d' ' -f1)" = 0 ]
+kill "$holder"
+check "... and shows the strip once the name is its own" plate_shown 1
+
 # The shell's strip and the program's own, one above the other, for a look.
 if [ -s "$artifacts/gnome-extension.png" ] && [ -s "$artifacts/gnome-extension-fallback.png" ]; then
     crop="$((pw + 40))x$((ph + 12))+$((px - 20))+$((py - 6))"

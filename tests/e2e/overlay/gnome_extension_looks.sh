@@ -11,6 +11,8 @@ const [x, y] = a.get_transformed_position(); const [w, h] = a.get_transformed_si
 [x, y, w, h].map(Math.round).join(' ')" | tr -d '"'
 }
 waited() { local i; for i in $(seq 1 200); do "$@" && return 0; sleep 0.05; done; return 1; }
+# The same for a check that takes its own 0.5 s.
+stands_still_soon() { local i; for i in $(seq 1 10); do marquee_stands_still && return 0; done; return 1; }
 
 # Screen readers hear the program's own texts: each lamp's state in words, the time, the summary
 # and the button's action.
@@ -58,13 +60,13 @@ gnome_eval 'imports.gi.St.Settings.get().uninhibit_animations(); true' >/dev/nul
 if [ "$(animations)" = true ]; then
     check "with animations on it scrolls" waited marquee_moves
     gsettings set org.gnome.desktop.interface enable-animations false
-    check "the desktop's enable-animations off stands it still again" waited marquee_stands_still
+    check "the desktop's enable-animations off stands it still again" stands_still_soon
     gsettings set org.gnome.desktop.interface enable-animations true
 else
     fail "lifting the shell's own inhibition turns animations on"
 fi
 gnome_eval 'imports.gi.St.Settings.get().inhibit_animations(); true' >/dev/null
-waited marquee_stands_still
+stands_still_soon
 
 # High contrast: the lamps get the program's marks on a dark outline (all three are red here:
 # ✗, whose strokes cross in the middle).
