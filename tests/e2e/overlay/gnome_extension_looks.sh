@@ -59,6 +59,15 @@ cp "$GNOME_DIR/still-1.png" "$artifacts/gnome-extension-marquee-still.png"
 gnome_eval 'imports.gi.St.Settings.get().uninhibit_animations(); true' >/dev/null
 if [ "$(animations)" = true ]; then
     check "with animations on it scrolls" waited marquee_moves
+    # A new snapshot with the same summary (a refresh round) leaves it where it is: well along
+    # before (2.5 s at 40 px/s), still so after.
+    along() { local x; x=$(marquee_state); [ "${x#* }" = 0 ] && [ "${x% *}" -lt "$1" ]; }
+    for i in $(seq 1 100); do along -100 && break; sleep 0.05; done
+    rounds=$(count "refresh round complete")
+    gdbus call --session -d org.kelvostatus.KelvoStatus -o /org/kelvostatus/KelvoStatus \
+        -m org.kelvostatus.KelvoStatus.Status.RefreshNow >/dev/null
+    wait_log "refresh round complete" $((rounds + 1))
+    check "... and a refresh round with the same summary does not send it back to its start" along -50
     gsettings set org.gnome.desktop.interface enable-animations false
     check "the desktop's enable-animations off stands it still again" stands_still_soon
     gsettings set org.gnome.desktop.interface enable-animations true
@@ -135,7 +144,7 @@ read -r bx by < <(part button)
 gnome_click "$bx" "$by" 3
 check "a right click opens the button's menu: summary, one line, Refresh Now, Quit" \
     waited eval '[ "$(menu_items)" = "$(published s[\"summary\"])|-|Refresh Now|Quit KelvoStatus" ]'
-menu_items
+menu_items | sed "s/^/    /"
 gnome_keys 1
 waited eval '[ -z "$(menu_items)" ]'
 
