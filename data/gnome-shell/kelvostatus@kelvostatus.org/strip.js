@@ -60,7 +60,7 @@ export class Strip {
         this._plate.add_child(this._button);
 
         Main.layoutManager.addChrome(this.actor, { affectsInputRegion: false, trackFullscreen: true });
-        // Only the button and, for their tips, the lamps take the pointer.
+        // Only the button and the lamps take the pointer, as on the program's own strip.
         this._inputs = [this._button, ...this._lamps.map(lamp => lamp.actor)];
         for (const actor of this._inputs)
             Main.layoutManager.trackChrome(actor, { affectsInputRegion: true });

@@ -54,15 +54,19 @@ export class Tips {
     }
 
     _viewAt(x, y) {
-        if (this._blocked())
+        if (this._blocked() || !this._inside(this._plate, x, y))
             return null;
         for (const view of this._texts.keys()) {
-            const [vx, vy] = view.get_transformed_position();
-            const [vw, vh] = view.get_transformed_size();
-            if (x >= vx && x < vx + vw && y >= vy && y < vy + vh)
+            if (this._inside(view, x, y))
                 return view;
         }
         return null;
+    }
+
+    _inside(actor, x, y) {
+        const [ax, ay] = actor.get_transformed_position();
+        const [aw, ah] = actor.get_transformed_size();
+        return x >= ax && x < ax + aw && y >= ay && y < ay + ah;
     }
 
     _moved() {
