@@ -64,7 +64,8 @@ QString StatusReport::json(DisplayModes::Mode mode, const StripState& strip, con
     for (const StripState::Lamp& lamp : strip.lamps) {
         lights.append(QJsonObject{{QStringLiteral("id"), QString::fromLatin1(lamp.id)},
                                   {QStringLiteral("state"), lightName(lamp.state)},
-                                  {QStringLiteral("tip"), text(lamp.tip)}});
+                                  {QStringLiteral("tip"), text(lamp.tip)},
+                                  {QStringLiteral("spoken"), text(lamp.spoken)}});
         overall = std::max(overall, lamp.state);
     }
 
@@ -87,6 +88,7 @@ QString StatusReport::json(DisplayModes::Mode mode, const StripState& strip, con
         {QStringLiteral("endpoints"), endpoints},
         {QStringLiteral("stamp"), text(strip.plainStamp)},
         {QStringLiteral("stampTip"), text(strip.stampTip)},
+        {QStringLiteral("stampSpoken"), text(spokenStamp(strip.stamp))},
         {QStringLiteral("summary"), text(strip.summary)},
         {QStringLiteral("buttonTip"), text(strip.buttonTip)},
         // The button's small menu below the summary: each item's label and the method of the

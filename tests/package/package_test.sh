@@ -44,7 +44,7 @@ done
 # The shell extension, with its schema compiled (the shell reads only gschemas.compiled), in the
 # style this release's shell loads: a legacy script up to GNOME 44, an ES module from 45 on.
 ext=usr/share/gnome-shell/extensions/kelvostatus@kelvostatus.org
-for f in metadata.json extension.js link.js strip.js marquee.js program.js stylesheet.css schemas/gschemas.compiled; do
+for f in metadata.json extension.js link.js strip.js marquee.js lamp.js tips.js program.js stylesheet.css schemas/gschemas.compiled; do
     [ -s "$root/$ext/$f" ] || fail "missing $ext/$f"
 done
 shell_major=$(gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')

@@ -192,6 +192,7 @@ TEST(StatusReport, CarriesTheStripsTextsAndEveryEndpoint)
     strip.results.pi = {false, -1, std::string("Connection refused")};
     strip.lamps[0].state = Light::green;
     strip.lamps[0].tip = "svc tip";
+    strip.lamps[0].spoken = "Service svc.test: reachable, 12 ms";
     strip.lamps[1].state = Light::yellow;
     strip.lamps[2].state = Light::red;
     strip.plainStamp = "2026-12-21 18:00:00 Z";
@@ -216,6 +217,8 @@ TEST(StatusReport, CarriesTheStripsTextsAndEveryEndpoint)
     EXPECT_EQ(json.value("stamp").toString().toStdString(), strip.plainStamp) << "no bidi controls";
     EXPECT_EQ(json.value("summary").toString().toStdString(), strip.summary);
     EXPECT_EQ(json.value("buttonTip").toString(), "Show Main Window");
+    // What a screen reader says, as the program's own strip tells it.
+    EXPECT_EQ(json.value("stampSpoken").toString().toStdString(), "Last updated: " + strip.plainStamp);
 
     const QJsonArray lights = json.value("lights").toArray();
     ASSERT_EQ(lights.size(), 3);
@@ -226,6 +229,7 @@ TEST(StatusReport, CarriesTheStripsTextsAndEveryEndpoint)
         EXPECT_EQ(lights[i].toObject().value("state").toString(), states[i]);
     }
     EXPECT_EQ(lights[0].toObject().value("tip").toString(), "svc tip");
+    EXPECT_EQ(lights[0].toObject().value("spoken").toString(), "Service svc.test: reachable, 12 ms");
 
     const QJsonArray endpoints = json.value("endpoints").toArray();
     ASSERT_EQ(endpoints.size(), 4);

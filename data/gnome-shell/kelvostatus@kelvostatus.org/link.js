@@ -1,6 +1,7 @@
 /* What both entry points run while the extension is enabled: owns the strip's bus name, follows
  * the program on the session bus, shows its snapshots in the strip and binds the hot key while the
- * program runs. */
+ * program runs. All of that only while the name is its own: without it the program maps its own
+ * strip, and two would show. */
 import Gio from 'gi://Gio';
 import GLib from 'gi://GLib';
 import Meta from 'gi://Meta';
@@ -18,22 +19,37 @@ export class ProgramLink {
         this._strip = new Strip(shell);
         this._changedId = 0;
         this._bound = false;
+        this._watchId = 0;
+        // Queued behind another owner, it gets the name once that one lets go.
         this._ownId = Gio.bus_own_name(Gio.BusType.SESSION, STRIP_NAME, Gio.BusNameOwnerFlags.NONE,
-            null, null, null);
-        this._watchId = Gio.bus_watch_name(Gio.BusType.SESSION, PROGRAM_NAME, Gio.BusNameWatcherFlags.NONE,
-            () => this._programAppeared(), () => this._programVanished());
+            null, () => this._nameAcquired(), () => this._nameLost());
     }
 
     destroy() {
-        Gio.bus_unwatch_name(this._watchId);
+        this._nameLost();
         Gio.bus_unown_name(this._ownId);
-        this._programVanished();
         this._strip.destroy();
         this._strip = null;
         this._settings = null;
     }
 
+    _nameAcquired() {
+        if (!this._watchId) {
+            this._watchId = Gio.bus_watch_name(Gio.BusType.SESSION, PROGRAM_NAME, Gio.BusNameWatcherFlags.NONE,
+                () => this._programAppeared(), () => this._programVanished());
+        }
+    }
+
+    _nameLost() {
+        if (this._watchId)
+            Gio.bus_unwatch_name(this._watchId);
+        this._watchId = 0;
+        this._programVanished();
+    }
+
     _programAppeared() {
+        if (this._changedId)
+            return;
         this._changedId = Gio.DBus.session.signal_subscribe(PROGRAM_NAME, STATUS_INTERFACE, 'Changed',
             PROGRAM_PATH, null, Gio.DBusSignalFlags.NONE,
             (connection, sender, path, iface, signal, parameters) => this._received(parameters.deepUnpack()[0]));

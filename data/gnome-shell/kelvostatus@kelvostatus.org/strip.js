@@ -2,17 +2,17 @@
  * menu back to it. It decides nothing itself: the lamps, texts, tips and the mode all come from
  * the snapshot. The shell's own modules come from the entry point (their import differs between
  * the legacy and the module style): `shell` holds Main and PopupMenu. */
+import Atk from 'gi://Atk';
 import Clutter from 'gi://Clutter';
-import GLib from 'gi://GLib';
 import St from 'gi://St';
 
+import { Lamp, followHighContrast } from './lamp.js';
 import { Marquee, scaleFactor } from './marquee.js';
 import { STATUS_INTERFACE, callProgram } from './program.js';
+import { Tips } from './tips.js';
 
-// The program's strip: 28 logical pixels high, tips after 0.7 s.
+// The program's strip: 28 logical pixels high.
 const STRIP_HEIGHT = 28;
-const TIP_DELAY_MS = 700;
-const POINTER_POLL_MS = 100;
 
 export class Strip {
     constructor(shell) {
@@ -29,12 +29,8 @@ export class Strip {
         this.actor.add_child(this._plate);
 
         this._lamps = [0, 1, 2].map(() => {
-            const lamp = new St.Widget({
-                style_class: 'kelvo-lamp kelvo-lamp-red',
-                reactive: true,
-                y_align: Clutter.ActorAlign.CENTER,
-            });
-            this._plate.add_child(lamp);
+            const lamp = new Lamp();
+            this._plate.add_child(lamp.actor);
             return lamp;
         });
         this._stamp = new St.Label({
@@ -53,6 +49,7 @@ export class Strip {
             can_focus: false,
             button_mask: St.ButtonMask.ONE | St.ButtonMask.THREE,
             y_align: Clutter.ActorAlign.CENTER,
+            accessible_role: Atk.Role.PUSH_BUTTON,
         });
         this._button.connect('clicked', (button, clickedButton) => {
             if (clickedButton === 3)
@@ -63,31 +60,33 @@ export class Strip {
         this._plate.add_child(this._button);
 
         Main.layoutManager.addChrome(this.actor, { affectsInputRegion: false, trackFullscreen: true });
-        // Only the button and, for their tips, the lamps take the pointer.
-        for (const actor of [this._button, ...this._lamps])
+        // Only the button and the lamps take the pointer, as on the program's own strip.
+        this._inputs = [this._button, ...this._lamps.map(lamp => lamp.actor)];
+        for (const actor of this._inputs)
             Main.layoutManager.trackChrome(actor, { affectsInputRegion: true });
-
-        this._tip = new St.Label({ style_class: 'kelvo-tip', visible: false });
-        Main.layoutManager.addTopChrome(this._tip, { affectsInputRegion: false });
-        this._tipTexts = new Map();
-        this._hovered = null;
-        this._hoveredSince = 0;
 
         this._menu = new PopupMenu.PopupMenu(this._button, 0.5, St.Side.TOP);
         this._menu.actor.hide();
         Main.uiGroup.add_child(this._menu.actor);
         this._menuManager = new PopupMenu.PopupMenuManager(this._button);
         this._menuManager.addMenu(this._menu);
+        this._tips = new Tips(Main, this._plate, () => this._menu.isOpen);
         this._snapshot = null;
+        // It would cover the overview's search field.
+        this._inOverview = Main.overview.visible;
 
         this._signals = [
             [Main.layoutManager, Main.layoutManager.connect('monitors-changed', () => this._place())],
             [Main.panel, Main.panel.connect('notify::height', () => this._place())],
             [St.ThemeContext.get_for_stage(global.stage),
                 St.ThemeContext.get_for_stage(global.stage).connect('notify::scale-factor', () => this._place())],
+            [Main.overview, Main.overview.connect('showing', () => this._followOverview(true))],
+            [Main.overview, Main.overview.connect('hidden', () => this._followOverview(false))],
         ];
-        this._pointerPoll = 0;
-        this._mappedId = this.actor.connect('notify::mapped', () => this._followMapped());
+        this._unfollowContrast = followHighContrast(shown => {
+            for (const lamp of this._lamps)
+                lamp.setSymbol(shown);
+        });
         this._place();
     }
 
@@ -103,33 +102,41 @@ export class Strip {
 
     show(snapshot) {
         this._snapshot = snapshot;
-        const states = ['green', 'yellow', 'red'];
         (snapshot.lights || []).forEach((light, i) => {
             const lamp = this._lamps[i];
             if (!lamp)
                 return;
-            for (const state of states)
-                lamp.remove_style_class_name(`kelvo-lamp-${state}`);
-            lamp.add_style_class_name(`kelvo-lamp-${states.includes(light.state) ? light.state : 'red'}`);
-            this._tipTexts.set(lamp, light.tip || '');
+            lamp.set(light.state, light.spoken);
+            this._tips.setText(lamp.actor, light.tip);
         });
         this._stamp.text = snapshot.stamp || '';
-        this._tipTexts.set(this._stamp, snapshot.stampTip || '');
+        this._stamp.accessible_name = snapshot.stampSpoken || '';
+        this._tips.setText(this._stamp, snapshot.stampTip);
         this._marquee.setText(snapshot.summary || '');
-        this._tipTexts.set(this._marquee.actor, snapshot.summary || '');
-        this._tipTexts.set(this._button, snapshot.buttonTip || '');
-        this._plate.visible = snapshot.mode === 'statusBar';
-        if (!this._plate.visible)
-            this._hideTip();
-        if (this._tip.visible && this._hovered)
-            this._tip.text = this._tipTexts.get(this._hovered) || '';
+        this._tips.setText(this._marquee.actor, snapshot.summary);
+        this._button.accessible_name = snapshot.buttonTip || '';
+        this._tips.setText(this._button, snapshot.buttonTip);
+        this._updatePlate();
     }
 
     hide() {
         this._snapshot = null;
-        this._plate.visible = false;
         this._menu.close();
-        this._hideTip();
+        this._updatePlate();
+    }
+
+    _followOverview(shown) {
+        this._inOverview = shown;
+        if (shown)
+            this._menu.close();
+        this._updatePlate();
+    }
+
+    // The plate shows in the program's strip mode, outside the overview.
+    _updatePlate() {
+        this._plate.visible = !!this._snapshot && this._snapshot.mode === 'statusBar' && !this._inOverview;
+        if (!this._plate.visible)
+            this._tips.hide();
     }
 
     _openMenu() {
@@ -137,88 +144,25 @@ export class Strip {
         const snapshot = this._snapshot;
         if (!snapshot)
             return;
-        this._hideTip();
+        this._tips.hide();
         this._menu.removeAll();
         const summary = new PopupMenu.PopupMenuItem(snapshot.summary || '', { reactive: false });
         this._menu.addMenuItem(summary);
-        for (const item of snapshot.menu || []) {
-            this._menu.addMenuItem(new PopupMenu.PopupSeparatorMenuItem());
+        // The summary, a line, then the program's items.
+        this._menu.addMenuItem(new PopupMenu.PopupSeparatorMenuItem());
+        for (const item of snapshot.menu || [])
             this._menu.addAction(item.label, () => callProgram(STATUS_INTERFACE, item.method));
-        }
         this._menu.open();
-    }
-
-    // The stamp and the marquee let every click through, so their tips follow the pointer by
-    // looking where it is, a few times a second and only while the strip shows.
-    _followMapped() {
-        if (this.actor.mapped && !this._pointerPoll) {
-            this._pointerPoll = GLib.timeout_add(GLib.PRIORITY_DEFAULT, POINTER_POLL_MS, () => {
-                this._pollPointer();
-                return GLib.SOURCE_CONTINUE;
-            });
-        } else if (!this.actor.mapped && this._pointerPoll) {
-            GLib.source_remove(this._pointerPoll);
-            this._pointerPoll = 0;
-            this._hideTip();
-        }
-    }
-
-    _viewAt(x, y) {
-        if (!this._plate.visible || this._menu.isOpen)
-            return null;
-        for (const view of [...this._lamps, this._stamp, this._marquee.actor, this._button]) {
-            const [vx, vy] = view.get_transformed_position();
-            const [vw, vh] = view.get_transformed_size();
-            if (x >= vx && x < vx + vw && y >= vy && y < vy + vh)
-                return view;
-        }
-        return null;
-    }
-
-    _pollPointer() {
-        const [x, y] = global.get_pointer();
-        const view = this._viewAt(x, y);
-        const now = GLib.get_monotonic_time();
-        if (view !== this._hovered) {
-            this._hideTip();
-            this._hovered = view;
-            this._hoveredSince = now;
-            return;
-        }
-        if (view && !this._tip.visible && now - this._hoveredSince >= TIP_DELAY_MS * 1000)
-            this._showTip(view);
-    }
-
-    _showTip(view) {
-        const { Main } = this._shell;
-        const text = this._tipTexts.get(view);
-        if (!text)
-            return;
-        this._tip.text = text;
-        this._tip.show();
-        const [vx, vy] = view.get_transformed_position();
-        const [, vh] = view.get_transformed_size();
-        const monitor = Main.layoutManager.primaryMonitor;
-        const [, width] = this._tip.get_preferred_width(-1);
-        const x = Math.max(monitor.x, Math.min(vx, monitor.x + monitor.width - width));
-        this._tip.set_position(Math.round(x), Math.round(vy + vh + 4 * scaleFactor()));
-    }
-
-    _hideTip() {
-        this._tip.hide();
     }
 
     destroy() {
         const { Main } = this._shell;
-        this.actor.disconnect(this._mappedId);
-        if (this._pointerPoll)
-            GLib.source_remove(this._pointerPoll);
         for (const [object, id] of this._signals)
             object.disconnect(id);
+        this._unfollowContrast();
+        this._tips.destroy();
         this._menu.destroy();
-        Main.layoutManager.removeChrome(this._tip);
-        this._tip.destroy();
-        for (const actor of [this._button, ...this._lamps])
+        for (const actor of this._inputs)
             Main.layoutManager.untrackChrome(actor);
         Main.layoutManager.removeChrome(this.actor);
         this._marquee.destroy();

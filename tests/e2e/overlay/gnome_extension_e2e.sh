@@ -35,6 +35,12 @@ XDG_CONFIG_HOME=$work/config KELVOSTATUS_DEBUG=1 "$program" >"$log" 2>&1 &
 GNOME_PIDS+=($!)
 
 count() { grep -c -- "$1" "$log"; }
+# An expression of the program's published state s (its Snapshot's JSON), printed.
+published() {
+    gdbus call --session -d org.kelvostatus.KelvoStatus -o /org/kelvostatus/KelvoStatus \
+        -m org.kelvostatus.KelvoStatus.Status.Snapshot |
+        python3 -c 'import ast, json, sys; s = json.loads(ast.literal_eval(sys.stdin.read())[0]); print(eval(sys.argv[1]))' "$1"
+}
 wait_log() {
     local n=${2:-1} i
     for i in $(seq 1 300); do [ "$(count "$1")" -ge "$n" ] && return 0; sleep 0.05; done
@@ -45,10 +51,12 @@ wait_log "Switched to Application Window mode" || { tail -20 "$log" >&2; exit 1;
 wait_log "refresh round complete"
 
 strip_js='const strip = Main.layoutManager.uiGroup.get_children().find(c => c.name === "kelvostatusStrip");'
+# The text a JS expression gives in the shell, as it reads.
+eval_text() { gnome_eval "$1" | python3 -c 'import json, sys; print(json.loads(sys.stdin.read()))'; }
 # "visible x y w h" of the strip's plate in stage pixels.
 plate() {
-    gnome_eval "$strip_js const p = strip.get_first_child(); const [x, y] = p.get_transformed_position();
-const [w, h] = p.get_transformed_size(); [strip.visible && p.visible && p.mapped ? 1 : 0, x, y, w, h].map(Math.round).join(' ')" |
+    gnome_eval "$strip_js const p = strip ? strip.get_first_child() : null; const [x, y] = p ? p.get_transformed_position() : [0, 0];
+const [w, h] = p ? p.get_transformed_size() : [0, 0]; [p && strip.visible && p.visible && p.mapped ? 1 : 0, x, y, w, h].map(Math.round).join(' ')" |
         tr -d '"'
 }
 plate_shown() {
@@ -111,11 +119,20 @@ check "the button takes the pointer" [ "$(gnome_window_at "$bx" "$by")" = "" ]
 # The lamps' tips, from the program's texts.
 read -r lx ly < <(part lamp)
 gnome_pointer "$lx" "$ly"
-tip_text() { gnome_eval 'const t = Main.layoutManager.uiGroup.get_children().find(c => c.style_class === "kelvo-tip"); t && t.visible ? t.text : ""'; }
+tip_text() { eval_text 'const t = Main.layoutManager.uiGroup.get_children().find(c => c.style_class === "kelvo-tip"); t && t.visible ? t.text : ""'; }
 tip_shows() { local i; for i in $(seq 1 400); do tip_text | grep -q -- "$1" && return 0; sleep 0.05; done; return 1; }
 check "hovering a lamp shows the program's tip" tip_shows "127.0.0.1:9"
 gnome_screenshot "$artifacts/gnome-extension.png"
 gnome_pointer 700 500
+tip_gone() { local i; for i in $(seq 1 400); do [ -z "$(tip_text)" ] && return 0; sleep 0.05; done; return 1; }
+check "... and leaving it hides the tip" tip_gone
+# The stamp lets clicks through, so no pointer events of its own reach it: its tip still shows.
+read -r sx sy < <(part stamp)
+gnome_pointer "$sx" "$sy"
+check "hovering the stamp shows the program's tip" tip_shows "$(published 's["stampTip"]')"
+gnome_pointer 700 500
+
+source "$here/gnome_extension_looks.sh"
 
 # A native window's full screen hides the strip; it comes back after.
 fullscreen() {
@@ -159,6 +176,40 @@ gnome-extensions enable "$uuid"
 check "enabling it returns to the shell's strip" wait_log "Overlay strip: GNOME Shell extension" 2
 check "... and the X11 strip goes" x11_strip_is ""
 check "... and the shell shows it again" plate_shown 1
+# Enabled in a running session (as after every unlock): the strip is mapped at once, and the
+# tips follow the pointer all the same, after every new enable.
+for round in 1 2; do
+    gnome_pointer "$lx" "$ly"
+    check "enabled in a running session ($round), hovering a lamp shows its tip" tip_shows "127.0.0.1:9"
+    gnome_pointer 700 500
+    [ "$round" = 1 ] || break
+    gnome-extensions disable "$uuid"
+    plate_shown 0
+    gnome-extensions enable "$uuid"
+    plate_shown 1
+done
+
+# The strip's bus name held by another: the extension waits in its queue and shows nothing (the
+# program maps no strip either: the name has an owner), and takes over once the other goes.
+strip_name=org.kelvostatus.KelvoStatus.ShellStrip
+gnome-extensions disable "$uuid"
+plate_shown 0
+/usr/bin/python3 -c "from gi.repository import Gio, GLib
+Gio.bus_own_name(Gio.BusType.SESSION, '$strip_name', Gio.BusNameOwnerFlags.NONE, None, None, None)
+GLib.MainLoop().run()" &
+holder=$!
+GNOME_PIDS+=($holder)
+queued() { # how many wait for the strip's name, its owner included
+    gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.ListQueuedOwners \
+        "$strip_name" 2>/dev/null | grep -o ':[0-9.]*' | wc -l
+}
+queued_is() { local i; for i in $(seq 1 200); do [ "$(queued)" = "$1" ] && return 0; sleep 0.05; done; return 1; }
+queued_is 1
+gnome-extensions enable "$uuid"
+check "with the strip's name held by another, the extension waits in its queue" queued_is 2
+check "... and shows nothing" [ "$(plate | cut -d' ' -f1)" = 0 ]
+kill "$holder"
+check "... and shows the strip once the name is its own" plate_shown 1
 
 # The shell's strip and the program's own, one above the other, for a look.
 if [ -s "$artifacts/gnome-extension.png" ] && [ -s "$artifacts/gnome-extension-fallback.png" ]; then
