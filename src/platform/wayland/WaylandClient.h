@@ -2,7 +2,7 @@
 
 // A Wayland connection of our own, beside the toolkit's: the globals the strip needs, its
 // events read from Qt's event loop. Only made where the compositor offers the layer shell.
-// Outputs and seats come and go with the registry; each seat keeps its own pointer focus.
+// Outputs (WaylandOutputs) and seats (WaylandSeats) come and go with the registry.
 
 #include <QObject>
 #include <QRect>
