@@ -53,20 +53,20 @@ LayerShellStrip::LayerShellStrip(std::unique_ptr<wayland::WaylandClient> client,
     layout->addWidget(content.container);
     dlog([] { return "OverlayWindow initialized (borderless, transparent, accepts mouse moved events)"; });
     // What the toolkit repaints is what changed; renderDamage() paints too, and is not news.
-    m_canvasChanges = std::make_unique<CanvasChanges>(
-        *m_canvas, CanvasChanges::Callbacks{[this](const QRegion& region) {
-                                                if (!m_rendering && m_surface)
-                                                    damage(region);
-                                            },
-                                            [this] {
-                                                // The row moved as a whole (a new text width, a new
-                                                // surface size): draw it all again, whether or not
-                                                // the toolkit repaints its own copy.
-                                                if (m_surface) {
-                                                    m_inputDirty = true;
-                                                    damage(QRegion(m_canvas->rect()));
-                                                }
-                                            }});
+    CanvasChanges::Callbacks changes;
+    changes.painted = [this](const QRegion& region) {
+        if (!m_rendering && m_surface)
+            damage(region);
+    };
+    changes.moved = [this] {
+        // The row moved as a whole (a new text width, a new surface size): draw it all again,
+        // whether or not the toolkit repaints its own copy.
+        if (m_surface) {
+            m_inputDirty = true;
+            damage(QRegion(m_canvas->rect()));
+        }
+    };
+    m_canvasChanges = std::make_unique<CanvasChanges>(*m_canvas, std::move(changes));
     m_pointer = std::make_unique<LayerStripPointer>(*m_client, *m_statusView, *m_canvas, [this] {
         return LayerStripPointer::TipPlace{m_appliedTopMargin + kStripHeight + kToolTipGap, m_placement->output()};
     });

@@ -27,8 +27,7 @@ class LayerStripMarquee
 {
 public:
     // What a frame step leaves to the strip.
-    enum class Step
-    {
+    enum class Step {
         done,
         // Nothing new to show yet: look again a frame later.
         later,

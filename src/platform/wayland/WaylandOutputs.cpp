@@ -95,7 +95,8 @@ WaylandOutputs::~WaylandOutputs()
 
 void WaylandOutputs::add(wl_registry* registry, uint32_t name, uint32_t version)
 {
-    auto* proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
+    auto* proxy =
+        static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
     m_outputs.push_back(std::make_unique<Output>(Output{this, name, proxy, nullptr, {}, {}, false}));
     Output& output = *m_outputs.back();
     wl_output_add_listener(proxy, &OutputListeners::output, &output);
