@@ -1,4 +1,5 @@
 #include "overlay/wayland/LayerShellStrip.h"
+#include "overlay/wayland/LayerStripPlacement.h"
 
 #include "overlay/OverlayWindowController.h"
 #include "overlay/x11/X11OverlayStrip.h"
@@ -69,10 +70,10 @@ TEST(LayerShellStripTest, PlacementFromTheOutputAndTheUsableArea)
     };
     for (const Case& c : cases) {
         const auto placement = OverlayPlacement::compute(
-            LayerShellStrip::geometryFrom(c.output, c.usable, c.x11TopInset), OverlayPlacement::statusBarThickness);
+            LayerStripPlacement::geometryFrom(c.output, c.usable, c.x11TopInset), OverlayPlacement::statusBarThickness);
         EXPECT_EQ(placement.message, c.message) << c.name;
         if (!c.output.isEmpty() && !c.usable.isEmpty()) {
-            EXPECT_EQ(LayerShellStrip::extraTopMargin(c.output, c.usable, c.x11TopInset), c.extraMargin) << c.name;
+            EXPECT_EQ(LayerStripPlacement::extraTopMargin(c.output, c.usable, c.x11TopInset), c.extraMargin) << c.name;
         }
     }
 }
@@ -96,7 +97,7 @@ TEST(LayerShellStripTest, TopInsetOfTheWorkAreaOnTheOutput)
         {"work area elsewhere", {0, 0, 1440, 900}, {1440, 30, 1440, 870}, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LayerShellStrip::topInsetOn(c.output, c.workArea), c.inset) << c.name;
+        EXPECT_EQ(LayerStripPlacement::topInsetOn(c.output, c.workArea), c.inset) << c.name;
 }
 
 // Offscreen nothing is shown anywhere: even with a compositor named, the strip stays the

@@ -2,33 +2,25 @@
 
 // A Wayland connection of our own, beside the toolkit's: the globals the strip needs, its
 // events read from Qt's event loop. Only made where the compositor offers the layer shell.
-// Outputs and seats come and go with the registry; each seat keeps its own pointer focus.
-
-#include "platform/wayland/OutputLayout.h"
+// Outputs (WaylandOutputs) and seats (WaylandSeats) come and go with the registry.
 
 #include <QObject>
-#include <QPointF>
 #include <QRect>
 #include <QSize>
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 struct wl_compositor;
 struct wl_display;
 struct wl_output;
-struct wl_pointer;
 struct wl_registry;
-struct wl_seat;
 struct wl_shm;
 struct wl_subcompositor;
 struct wl_surface;
 struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
 struct zwlr_layer_shell_v1;
-struct zxdg_output_manager_v1;
-struct zxdg_output_v1;
 
 class QSocketNotifier;
 
@@ -37,7 +29,8 @@ Q_DECLARE_OPAQUE_POINTER(wl_output*)
 
 namespace kelvo::wayland {
 
-class PointerCursor;
+class WaylandOutputs;
+class WaylandSeats;
 
 class WaylandClient : public QObject
 {
@@ -67,7 +60,6 @@ public:
     int scaleOf(const wl_output* output) const;
     // Device pixels per surface pixel as the compositor draws it; 0 until told.
     double outputPixelRatio() const;
-    PointerCursor& pointerCursor() { return *m_cursor; }
     // No seat's pointer focus names this surface any more: it is about to be destroyed.
     void forgetSurface(wl_surface* surface);
     // Sends what is queued and waits until the compositor has answered all of it.
@@ -84,15 +76,8 @@ signals:
     void connectionLost();
 
 private:
-    friend struct WaylandClientListeners;
-    struct Output;
-    struct Seat;
     explicit WaylandClient(wl_display* display);
     bool bindGlobals();
-    void addOutput(uint32_t name, uint32_t version);
-    void watchLogicalSize(Output& output);
-    void removeGlobal(uint32_t name);
-    const Output* findOutput(const wl_output* proxy) const;
     void readEvents();
     void dispatchPending();
     void lose();
@@ -106,12 +91,10 @@ private:
     wl_shm* m_shm = nullptr;
     wl_subcompositor* m_subcompositor = nullptr;
     zwlr_layer_shell_v1* m_layerShell = nullptr;
-    zxdg_output_manager_v1* m_xdgOutputs = nullptr;
     wp_fractional_scale_manager_v1* m_fractionalScale = nullptr;
     wp_viewporter* m_viewporter = nullptr;
-    std::vector<std::unique_ptr<Output>> m_outputs;
-    std::vector<std::unique_ptr<Seat>> m_seats;
-    std::unique_ptr<PointerCursor> m_cursor;
+    std::unique_ptr<WaylandOutputs> m_outputs;
+    std::unique_ptr<WaylandSeats> m_seats;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_lost = false;
 };
