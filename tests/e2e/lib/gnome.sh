@@ -102,8 +102,15 @@ gnome_start() {
     for i in $(seq 1 200); do
         if xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= 0, [1-9]' &&
             [ "$(gnome_eval 'Main.overview.visible')" = false ]; then
-            # A new virtual device drops its first events: make them now.
-            gnome_eval "$GNOME_SEAT_JS true" >/dev/null && sleep 0.3
+            # A new virtual device drops its first events: make them now, and wait until the
+            # seat lists both (on a loaded machine that takes a while).
+            gnome_eval "$GNOME_SEAT_JS true" >/dev/null
+            local j
+            for j in $(seq 1 200); do
+                [ "$(gnome_eval "$GNOME_SEAT_JS seat.list_devices().filter(d => d.get_device_name().startsWith('Virtual ')).length")" = 2 ] && break
+                sleep 0.05
+            done
+            sleep 0.3
             return 0
         fi
         gnome_eval 'Main.overview.hide(); true' >/dev/null 2>&1 || true
@@ -164,14 +171,24 @@ global._kelvoPointer = global._kelvoPointer || seat.create_virtual_device(Clutte
 global._kelvoKeyboard = global._kelvoKeyboard || seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
 const now = () => GLib.get_monotonic_time();'
 
-gnome_keys() {
-    local codes
+# As a hand types a combination: the modifiers go down, then the key is pressed and released,
+# then the modifiers come up; in one burst, a loaded shell has been seen to miss the combination.
+gnome_key_events() {
+    local state=$1 codes
+    shift
+    [ $# -gt 0 ] || return 0
     codes=$(printf '%s,' "$@")
     gnome_eval "$GNOME_SEAT_JS
-const codes = [${codes%,}];
-for (const c of codes) global._kelvoKeyboard.notify_key(now(), c, Clutter.KeyState.PRESSED);
-for (const c of codes.slice().reverse()) global._kelvoKeyboard.notify_key(now(), c, Clutter.KeyState.RELEASED);
+for (const c of [${codes%,}]) global._kelvoKeyboard.notify_key(now(), c, Clutter.KeyState.$state);
 true" >/dev/null
+}
+gnome_keys() {
+    local key=${!#}
+    local modifiers=("${@:1:$#-1}") reversed=() i
+    for ((i = ${#modifiers[@]} - 1; i >= 0; i--)); do reversed+=("${modifiers[i]}"); done
+    gnome_key_events PRESSED "${modifiers[@]}" && sleep 0.05 &&
+        gnome_key_events PRESSED "$key" && gnome_key_events RELEASED "$key" && sleep 0.05 &&
+        gnome_key_events RELEASED "${reversed[@]}"
 }
 
 gnome_pointer() {
