@@ -91,11 +91,22 @@ gnome_start() {
     XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
 
     for i in $(seq 1 600); do
-        gnome_eval 'Main.overview.hide(); true' >/dev/null 2>&1 && break
+        gnome_eval 'true' >/dev/null 2>&1 && break
         sleep 0.1
     done
     if ! gnome_eval 'true' >/dev/null 2>&1; then
         echo "gnome: org.gnome.Shell.Eval did not open" >&2
+        tail -n 40 "$GNOME_DIR/shell.log" >&2
+        return 1
+    fi
+    # Until its start-up is complete the shell takes no key binding (its action mode is none),
+    # and an overview hidden before then can leave it starting for good (seen on 48 under load).
+    for i in $(seq 1 600); do
+        [ "$(gnome_eval 'Main.layoutManager._startingUp')" = false ] && break
+        sleep 0.1
+    done
+    if [ "$(gnome_eval 'Main.layoutManager._startingUp')" != false ]; then
+        echo "gnome: the shell did not finish starting" >&2
         tail -n 40 "$GNOME_DIR/shell.log" >&2
         return 1
     fi
